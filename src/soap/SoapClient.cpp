@@ -38,9 +38,7 @@ TSoapValue THTTPRIO::Invoke(const QString& operation, const std::vector<TSoapVie
     const QString type = mediaType(reply.ContentType);
     const bool failedStatus = reply.Status >= 300 && reply.Status != 500;
     if (failedStatus) {
-        // A fault says more than the status line does, whatever status carries it.
-        if (type != u"text/plain" && type != u"text/html")
-            TSoapReader::RaiseIfFault(reply.Body);
+        // Whatever the body holds: only 500 carries a fault.
         const QString statusText =
             reply.StatusText.isEmpty() ? QStringLiteral("HTTP error") : reply.StatusText;
         throw ESOAPHTTPException(QStringLiteral("%1 (%2) - '%3'").arg(statusText).arg(reply.Status).arg(FURL),

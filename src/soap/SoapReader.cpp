@@ -96,6 +96,20 @@ QString qualified(QStringView ns, QStringView name) {
     return QStringLiteral("{%1}%2").arg(ns.toString(), name.toString());
 }
 
+// Kinds whose absent or nil value the caller can tell from a real one (empty text, no object).
+bool hasEmptyValue(TSoapKind kind) {
+    switch (kind) {
+    case TSoapKind::Int16:
+    case TSoapKind::Int32:
+    case TSoapKind::Int64:
+    case TSoapKind::Double:
+    case TSoapKind::Boolean:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Positions the reader on the first element inside Body, checking the envelope on the way.
 void enterBody(QXmlStreamReader& r, const QString& doc) {
     if (doc.trimmed().isEmpty())
@@ -316,16 +330,25 @@ TSoapValue TSoapReader::ReadValue(QXmlStreamReader& r, TSoapKind kind, std::type
 
 TSoapValue TSoapReader::ReadResponse(const QByteArray& xml, const TSoapInterface& intf,
                                      const TSoapOperation& op) {
-    Q_UNUSED(intf);
     const QString doc = decode(xml);
     QXmlStreamReader r(doc);
     enterBody(r, doc);
     if (r.name() == u"Fault" && r.namespaceUri() == SoapNs::Envelope12)
         raiseFault(r, doc);
+    // Anything but the operation's own response, or its own return element, is not its answer.
+    const QString responseName = op.Name + QStringLiteral("Response");
+    if (r.name() != responseName || r.namespaceUri() != intf.Namespace)
+        throw EZeltError(
+            QStringLiteral("The reply holds %1 instead of the response %2.")
+                .arg(qualified(r.namespaceUri(), r.name()), qualified(intf.Namespace, responseName)));
     TSoapValue result;
     bool found = false;
     while (nextTag(r) == QXmlStreamReader::StartElement) {
-        if (!found && r.name() == op.ReturnName) {
+        if (!found && r.name() == op.ReturnName && r.namespaceUri() == intf.Namespace) {
+            // A number has no empty value: an absent or nil one would pass for zero.
+            if (isNil(r) && !hasEmptyValue(op.ReturnKind))
+                throw EZeltError(QStringLiteral("The reply's result %1 is nil instead of a value.")
+                                     .arg(qualified(intf.Namespace, op.ReturnName)));
             result = ReadValue(r, op.ReturnKind, op.ReturnClass, op.ItemName);
             found = true;
         } else {
@@ -333,6 +356,10 @@ TSoapValue TSoapReader::ReadResponse(const QByteArray& xml, const TSoapInterface
         }
     }
     finish(r);
+    if (!found && !hasEmptyValue(op.ReturnKind))
+        throw EZeltError(
+            QStringLiteral("The reply holds no result: %1 has no element %2.")
+                .arg(qualified(intf.Namespace, responseName), qualified(intf.Namespace, op.ReturnName)));
     return result;
 }
 

@@ -11,8 +11,9 @@ class QXmlStreamReader;
 // ERemotableException, or as the registered error class its detail names.
 class TSoapReader {
 public:
-    // The value of the operation's return element (the type's empty value when the element is
-    // absent or nil).
+    // The value of the operation's return element. The Body must hold the operation's own response
+    // element and the return element must be the contract's (names and namespace); an absent or nil
+    // number or Boolean is an error, an absent or nil text, object or array gives the empty value.
     static TSoapValue ReadResponse(const QByteArray& xml, const TSoapInterface& intf,
                                    const TSoapOperation& op);
     // Raises the fault if the message is a well-formed SOAP 1.2 fault; returns otherwise.

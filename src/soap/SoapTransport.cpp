@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +32,31 @@ QString sizeText(qint64 bytes) {
         return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
     return QStringLiteral("%1 bytes").arg(bytes);
 }
+
+// The request body as Qt's HTTP stack reads it: once, front to back. Qt sends a POST again when the
+// server closes the connection before any byte of the reply, which it does by rewinding the body;
+// this body cannot be rewound, so the call ends with ContentReSendError instead of a second request
+// to a rate-limited service.
+class TOnceReadBody final : public QIODevice {
+public:
+    explicit TOnceReadBody(QByteArray data) : FData(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = std::min(maxSize, qint64(FData.size()) - FPos);
+        std::memcpy(data, FData.constData() + FPos, size_t(n));
+        FPos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FPos = 0;
+};
 
 // Errors below 100 are those of the connection itself; above, the server did answer.
 bool isConnectionError(QNetworkReply::NetworkError e) {
@@ -85,7 +111,12 @@ TSoapHttpReply TSoapHttpTransport::Post(const QUrl& url, const QByteArray& conte
         manager = own.get();
     }
 
-    QPointer<QNetworkReply> reply = manager->post(request, body);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* upload = new TOnceReadBody(body);
+    QPointer<QNetworkReply> reply = manager->post(request, upload);
+    // Qt reads the body until the reply has finished; it goes with the reply.
+    upload->setParent(reply);
     QByteArray received;
     bool tooLarge = false;
     QList<QSslError> sslErrors;
@@ -140,6 +171,11 @@ TSoapHttpReply TSoapHttpTransport::Post(const QUrl& url, const QByteArray& conte
                            "abandoned.")
                 .arg(url.toString())
                 .arg(double(FOptions.TransferTimeout.count()) / 1000.0));
+    if (error == QNetworkReply::ContentReSendError)
+        throw EZeltError(
+            QStringLiteral("The service at %1 closed the connection before replying; the request "
+                           "was not sent again.")
+                .arg(url.toString()));
     if (isConnectionError(error) || out.Status == 0) {
         QString text = errorText;
         for (const QSslError& e : sslErrors)

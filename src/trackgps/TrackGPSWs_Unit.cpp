@@ -420,7 +420,8 @@ QString asText(TSoapValue&& v) {
 template <class T> T asNumber(const TSoapValue& v) {
     if (const T* n = std::get_if<T>(&v))
         return *n;
-    return T{};
+    // The reader refuses a missing number; a zero here would be taken for a real answer.
+    throw EZeltError(QStringLiteral("The reply holds no value of the expected type."));
 }
 
 template <class T> std::unique_ptr<T> asObject(TSoapValue&& v) {

@@ -95,8 +95,12 @@ private slots:
         QTest::newRow("fault with status 500")
             << reply(500, "Internal Server Error", soapType, TestSoapServer::Envelope(faultBody))
             << "Unknown device";
-        QTest::newRow("fault with status 400")
-            << reply(400, "Bad Request", soapType, TestSoapServer::Envelope(faultBody)) << "Unknown device";
+        QTest::newRow("fault with status 400: the status, not the fault")
+            << reply(400, "Bad Request", soapType, TestSoapServer::Envelope(faultBody))
+            << "Bad Request (400) - '%1'";
+        QTest::newRow("fault with status 403: the status, not the fault")
+            << reply(403, "Forbidden", soapType, TestSoapServer::Envelope(faultBody))
+            << "Forbidden (403) - '%1'";
         QTest::newRow("fault with status 200")
             << reply(200, "OK", soapType, TestSoapServer::Envelope(faultBody)) << "Unknown device";
         QTest::newRow("not found") << reply(404, "Not Found", "text/html", "<html>gone</html>")
@@ -170,6 +174,22 @@ private slots:
             QStringLiteral("The service at %1 did not answer within 0.3 seconds; the exchange was abandoned.")
                 .arg(server.Url().toString()));
         QCOMPARE(server.Requests().size(), 1);
+    }
+
+    void closedBeforeReplyIsNotSentAgain() {
+        TestSoapServer server;
+        Reply closing;
+        closing.CloseWithoutAnswer = true;
+        server.SetReply(closing);
+        QCOMPARE(call(server.Url()),
+                 QStringLiteral("The service at %1 closed the connection before replying; "
+                                "the request was not sent again.")
+                     .arg(server.Url().toString()));
+        QCOMPARE(server.Requests().size(), 1);
+        // The body went out whole, announced by its length.
+        const TestSoapServer::Request& r = server.Requests().first();
+        QVERIFY(!r.Header("Content-Length").isNull());
+        QVERIFY(r.Body.contains("<GetValue xmlns=\"urn:test:fleet\">"));
     }
 
     void connectionRefused() {

@@ -256,9 +256,62 @@ private slots:
         QCOMPARE(errorOf(pointReply(fields), "GetPoint"), message);
     }
 
-    void absentResultIsEmpty() {
-        const QByteArray xml = envelope(R"(<GetTextResponse xmlns="urn:test:fleet"/>)");
-        TSoapValue v = TSoapReader::ReadResponse(xml, Fleet(), Op("GetText"));
+    // A number has no empty value: a reply without one is an error, never a silent zero.
+    void missingNumberIsAnError_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const QString noResult =
+            QStringLiteral("The reply holds no result: {urn:test:fleet}GetValueResponse has no element "
+                           "{urn:test:fleet}GetValueResult.");
+        QTest::newRow("result absent")
+            << QByteArray(R"(<GetValueResponse xmlns="urn:test:fleet"/>)") << noResult;
+        QTest::newRow("result nil")
+            << QByteArray(R"(<GetValueResponse xmlns="urn:test:fleet"><GetValueResult )"
+                          R"(xmlns:i="http://www.w3.org/2001/XMLSchema-instance" i:nil="true"/>)"
+                          R"(</GetValueResponse>)")
+            << "The reply's result {urn:test:fleet}GetValueResult is nil instead of a value.";
+        QTest::newRow("result in a foreign namespace")
+            << QByteArray(
+                   R"(<GetValueResponse xmlns="urn:test:fleet"><x:GetValueResult xmlns:x="urn:elsewhere">)"
+                   R"(12.5</x:GetValueResult></GetValueResponse>)")
+            << noResult;
+        QTest::newRow("another operation's response")
+            << QByteArray(R"(<GetTextResponse xmlns="urn:test:fleet"><GetValueResult>12.5</GetValueResult>)"
+                          R"(</GetTextResponse>)")
+            << "The reply holds {urn:test:fleet}GetTextResponse instead of the response "
+               "{urn:test:fleet}GetValueResponse.";
+        QTest::newRow("own response in a foreign namespace")
+            << QByteArray(R"(<GetValueResponse xmlns="urn:elsewhere"><GetValueResult>12.5</GetValueResult>)"
+                          R"(</GetValueResponse>)")
+            << "The reply holds {urn:elsewhere}GetValueResponse instead of the response "
+               "{urn:test:fleet}GetValueResponse.";
+    }
+    void missingNumberIsAnError() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QCOMPARE(errorOf(envelope(body)), message);
+    }
+
+    // Text and objects keep their contract's empty value for an absent or nil result.
+    void emptyTextAndObjects_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("op");
+        QTest::newRow("text absent") << QByteArray(R"(<GetTextResponse xmlns="urn:test:fleet"/>)")
+                                     << QByteArray("GetText");
+        QTest::newRow("text nil") << QByteArray(R"(<GetTextResponse xmlns="urn:test:fleet"><GetTextResult )"
+                                                R"(xmlns:i="http://www.w3.org/2001/XMLSchema-instance" )"
+                                                R"(i:nil="true"/></GetTextResponse>)")
+                                  << QByteArray("GetText");
+        QTest::newRow("object nil") << QByteArray(
+                                           R"(<GetPointResponse xmlns="urn:test:fleet"><GetPointResult )"
+                                           R"(xmlns:i="http://www.w3.org/2001/XMLSchema-instance" )"
+                                           R"(i:nil="true"/></GetPointResponse>)")
+                                    << QByteArray("GetPoint");
+    }
+    void emptyTextAndObjects() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, op);
+        TSoapValue v = TSoapReader::ReadResponse(envelope(body), Fleet(), Op(op.constData()));
         QVERIFY(std::holds_alternative<std::monostate>(v));
     }
 

@@ -74,6 +74,10 @@ void TestSoapServer::Serve(QTcpSocket* socket) {
         FRequests.append(request);
         if (FReply.NeverAnswer)
             return;
+        if (FReply.CloseWithoutAnswer) {
+            socket->abort();
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(FReply.Status) + ' ' + FReply.Reason + "\r\n";
         if (!FReply.ContentType.isEmpty())
             out += "Content-Type: " + FReply.ContentType + "\r\n";

@@ -20,6 +20,7 @@ public:
         QByteArray Body;
         bool SendContentLength = true; // without it the body ends when the connection closes
         bool NeverAnswer = false;
+        bool CloseWithoutAnswer = false; // the connection is closed before any byte of a reply
     };
 
     struct Request {
