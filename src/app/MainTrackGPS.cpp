@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Gauge.h"
 #include "SoapTransport.h"
+#include "SoapValues.h"
 #include "TrackGPS.h"
 #include "ZeltButtons.h"
 #include "ZeltColors.h"
@@ -33,6 +34,9 @@
 namespace {
 
 const QString kSection = QStringLiteral("Configurari");
+
+// The provider counts every call: each one starts at least this long after the previous one began.
+constexpr qint64 kServiceCallSpacingMs = 32000;
 
 int secondsOfDay(const QDateTime& t) {
     const QTime tod = t.time();
@@ -201,6 +205,25 @@ void TDEzeriRAZ::FaNani(int Secunde) {
     }
 }
 
+bool TDEzeriRAZ::HoldServiceCall() {
+    if (!FLastCallStartMs)
+        return true;
+    const qint64 due = *FLastCallStartMs + kServiceCallSpacingMs;
+    while (clock().monotonicMs() < due) {
+        if (StopFortat)
+            return false;
+        if (!FHoldWakePending) {
+            FHoldWakePending = true;
+            clock().wakeAt(clock().now().addMSecs(due - clock().monotonicMs()), this,
+                           [this] { FHoldWakePending = false; });
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (StopFortat)
+            return false;
+    }
+    return true;
+}
+
 void TDEzeriRAZ::LogFileAdd(const QString& Mesaj) {
     if (!FLogFile.Add(Mesaj))
         return;
@@ -325,6 +348,27 @@ const QStringList kVehicleQuery = {
 
 const QString kQuestionDate = QStringLiteral("dd.mm.yyyy hh:nn");
 
+// From 2^53 on a double no longer holds every whole number, so a sum that reaches it may already
+// have been rounded.
+constexpr double kExactWholeLimit = 9007199254740992.0;
+
+// Why a returned distance cannot become a reading; empty when it can.
+QString notADistance(double km, qint64 lastKm, double newKm) {
+    // Whole digits while they read well, the exponent form beyond.
+    const QString returned = !std::isfinite(km) ? SoapLexical::FormatDouble(km)
+                             : std::fabs(km) < 1e21
+                                 ? QString::number(km, 'f', QLocale::FloatingPointShortest)
+                                 : QString::number(km, 'g', QLocale::FloatingPointShortest);
+    if (!std::isfinite(km))
+        return QStringLiteral("The service returned \"%1\", which is not a distance.").arg(returned);
+    if (!(std::fabs(newKm) < kExactWholeLimit))
+        return QStringLiteral("The service returned \"%1\"; added to the last reading (%2) it gives an "
+                              "odometer value that cannot be stored exactly.")
+            .arg(returned)
+            .arg(lastKm);
+    return {};
+}
+
 // Days between two wall-clock times, as a floating day count: daylight saving does not stretch a day.
 double wallDaysBetween(const QDateTime& from, const QDateTime& to) {
     const QDateTime a(from.date(), from.time(), Qt::UTC);
@@ -361,13 +405,18 @@ void TDEzeriRAZ::UpdateKMBord() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         FDataBord = query->FieldByName(QStringLiteral("DataBord")).AsDateTime();
         const QString nrInreg = query->FieldByName(QStringLiteral("NrInreg")).AsString();
+        const QDateTime today(clock().now().date(), QTime(0, 0));
+        const bool tooOld = wallDaysBetween(FDataBord, today) > 30.0;
+        // Held before its line, so that the line shows when the question is really asked. A stop
+        // during the hold ends the pass as during a wait: this vehicle is asked next run.
+        if (!tooOld && !HoldServiceCall())
+            break;
         Log(QStringLiteral("Interogare pentru autovehicol ") + nrInreg + QStringLiteral(" DataStart : ") +
             FormatDateTime(kQuestionDate, FDataBord) + QStringLiteral(" DataEnd : ") +
             FormatDateTime(kQuestionDate, clock().now()));
 
         bool EroareSoap = false;
-        const QDateTime today(clock().now().date(), QTime(0, 0));
-        if (wallDaysBetween(FDataBord, today) > 30.0) {
+        if (tooOld) {
             Log(QStringLiteral("Nu pot interoga un interval mai mare de 30 de zile. Vezi : ") + nrInreg);
         } else {
             UpdateVehicleKM(EroareSoap);
@@ -387,15 +436,22 @@ void TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     client.Mute = true;
     const QDateTime DataEnd = clock().now();
     const QString dataEndText = FormatDateTime(kQuestionDate, DataEnd);
+    FLastCallStartMs = clock().monotonicMs();
     const double km = client.GetDistanceByIMEI(query.FieldByName(QStringLiteral("CodExtern")).AsString(),
                                                FDataBord, DataEnd, EroareSoap, FSoapErrorMsg);
+    const qint64 lastKm = EroareSoap ? 0 : query.FieldByName(QStringLiteral("KmBord")).AsInteger();
+    const double newValue = std::trunc(double(lastKm) + km);
+    if (!EroareSoap) {
+        // Stored, such a value would stop every later run at this vehicle.
+        FSoapErrorMsg = notADistance(km, lastKm, newValue);
+        EroareSoap = !FSoapErrorMsg.isEmpty();
+    }
     if (EroareSoap) {
         Log(QStringLiteral("Eroare server SOAP : ") + FSoapErrorMsg);
         return;
     }
 
-    const qint64 newKm =
-        qint64(std::trunc(double(query.FieldByName(QStringLiteral("KmBord")).AsInteger()) + km));
+    const qint64 newKm = qint64(newValue);
     Log(QStringLiteral("KM returnati : ") + FormatFloat(QStringLiteral("0.000"), km));
     const QDate asked = clock().now().date();
     const QString prefix = GetDBOwnerPrefix();

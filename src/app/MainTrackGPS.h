@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class Clock;
 class QPlainTextEdit;
 class TGauge;
@@ -50,6 +52,9 @@ public:
     void Timer1Timer();
     void StartUpdate();
     void FaNani(int Secunde);
+    // Holds the next service call until 32 s of elapsed time have passed since the previous call
+    // began (the provider's rate limit). False when a stop request ended the hold early.
+    bool HoldServiceCall();
     void LogFileAdd(const QString& Mesaj);
     void LoadConfig();
     bool ParametriConectareSOAP_OK();
@@ -90,6 +95,9 @@ private:
     bool FJobRunning = false;
     bool FClosed = false;
     bool FWakePending = false;
+    bool FHoldWakePending = false;
+    // Monotonic reading at which the last service call began; none before the first.
+    std::optional<qint64> FLastCallStartMs;
     // The pass's query and current row's last-reading date, for the per-vehicle step.
     TZeltDBSQLTable* FQuery = nullptr;
     QDateTime FDataBord;

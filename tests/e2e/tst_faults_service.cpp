@@ -20,6 +20,7 @@ enum class Fault {
     Refused,
     Silent,
     ClosedMidReply,
+    ClosedBeforeReply,
     Html500,
     Unavailable503,
     Soap11Envelope,
@@ -31,6 +32,7 @@ enum class Fault {
     UntrustedCertificate,
     OtherHostCertificate,
     ExpiredCertificate,
+    Canned, // the row's own reply
 };
 
 bool isTls(Fault f) {
@@ -148,7 +150,8 @@ Certificates makeCertificates(const QString& folder) {
 // A service on 127.0.0.1 that answers the first call with a distance and then misbehaves.
 class FaultServer final : public QTcpServer {
 public:
-    FaultServer(Fault fault, const Certificates* certificates) : FFault(fault), FCertificates(certificates) {
+    FaultServer(Fault fault, const Certificates* certificates, QByteArray canned = {})
+        : FFault(fault), FCertificates(certificates), FCanned(std::move(canned)) {
         listen(QHostAddress::LocalHost, 0);
     }
     QString Url() const {
@@ -198,6 +201,9 @@ private:
             return;
         }
         switch (FFault) {
+        case Fault::Canned:
+            s->write(FCanned);
+            break;
         case Fault::Silent:
             return;
         case Fault::ClosedMidReply: {
@@ -207,6 +213,9 @@ private:
             s->abort();
             return;
         }
+        case Fault::ClosedBeforeReply:
+            s->abort();
+            return;
         case Fault::Html500:
             s->write(response(500, "Internal Server Error", "text/html",
                               "<html><body><h1>Server Error in '/' Application.</h1></body></html>"));
@@ -257,8 +266,16 @@ private:
 
     Fault FFault;
     const Certificates* FCertificates;
+    QByteArray FCanned;
     int FConnections = 0;
 };
+
+// The provider's fault for refused credentials.
+QByteArray TestFaultBody() {
+    return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><s:Fault><s:Code>"
+           "<s:Value>s:Receiver</s:Value></s:Code><s:Reason><s:Text xml:lang=\"en-US\">Invalid username or "
+           "password</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>";
+}
 
 TFleetDescription threeVehicles() {
     TFleetDescription d;
@@ -294,27 +311,85 @@ void TestFaultsService::initTestCase() {
 
 void TestFaultsService::faultEndsThePassKeepingEarlierReadings_data() {
     QTest::addColumn<Fault>("fault");
-    QTest::newRow("connection refused") << Fault::Refused;
-    QTest::newRow("no answer within the time-out") << Fault::Silent;
-    QTest::newRow("connection closed mid-reply") << Fault::ClosedMidReply;
-    QTest::newRow("HTTP 500 with an HTML page") << Fault::Html500;
-    QTest::newRow("HTTP 503") << Fault::Unavailable503;
-    QTest::newRow("SOAP 1.1 envelope") << Fault::Soap11Envelope;
-    QTest::newRow("binary garbage") << Fault::Garbage;
-    QTest::newRow("empty body") << Fault::EmptyBody;
-    QTest::newRow("truncated envelope") << Fault::TruncatedEnvelope;
-    QTest::newRow("20 MiB reply") << Fault::Huge;
-    QTest::newRow("DTD entity bomb") << Fault::EntityBomb;
-    QTest::newRow("self-signed certificate not trusted") << Fault::UntrustedCertificate;
-    QTest::newRow("certificate for another host") << Fault::OtherHostCertificate;
-    QTest::newRow("expired certificate") << Fault::ExpiredCertificate;
+    QTest::addColumn<QByteArray>("reply"); // for Fault::Canned: the whole HTTP response
+    QTest::addColumn<QString>("message");  // the logged error after its prefix; empty: any
+    QTest::newRow("connection refused") << Fault::Refused << QByteArray() << "Connection refused";
+    QTest::newRow("no answer within the time-out") << Fault::Silent << QByteArray() << QString();
+    QTest::newRow("connection closed mid-reply") << Fault::ClosedMidReply << QByteArray() << QString();
+    QTest::newRow("HTTP 500 with an HTML page") << Fault::Html500 << QByteArray() << QString();
+    QTest::newRow("HTTP 503") << Fault::Unavailable503 << QByteArray() << "Service Unavailable (503) - '%1'";
+    QTest::newRow("SOAP 1.1 envelope") << Fault::Soap11Envelope << QByteArray() << QString();
+    QTest::newRow("binary garbage") << Fault::Garbage << QByteArray() << QString();
+    QTest::newRow("empty body") << Fault::EmptyBody << QByteArray() << "The reply is empty.";
+    QTest::newRow("truncated envelope") << Fault::TruncatedEnvelope << QByteArray() << QString();
+    QTest::newRow("20 MiB reply") << Fault::Huge << QByteArray() << QString();
+    QTest::newRow("DTD entity bomb") << Fault::EntityBomb << QByteArray() << QString();
+    QTest::newRow("self-signed certificate not trusted")
+        << Fault::UntrustedCertificate << QByteArray() << QString();
+    QTest::newRow("certificate for another host") << Fault::OtherHostCertificate << QByteArray() << QString();
+    QTest::newRow("expired certificate") << Fault::ExpiredCertificate << QByteArray() << QString();
+
+    // Replies that read well as SOAP but hold no distance the odometer can take.
+    auto distance = [](const QByteArray& text) { return response(200, "OK", kSoap12Type, envelope12(text)); };
+    const QString notADistance = QStringLiteral("The service returned \"%1\", which is not a distance.");
+    QTest::newRow("distance INF") << Fault::Canned << distance("INF") << notADistance.arg("INF");
+    QTest::newRow("distance -INF") << Fault::Canned << distance("-inf") << notADistance.arg("-INF");
+    QTest::newRow("distance NaN") << Fault::Canned << distance("NaN") << notADistance.arg("NaN");
+    const QString tooLarge =
+        QStringLiteral("The service returned \"%1\"; added to the last reading (2000) it "
+                       "gives an odometer value that cannot be stored exactly.");
+    QTest::newRow("distance 1e300") << Fault::Canned << distance("1e300") << tooLarge.arg("1e+300");
+    // Each question is sent once, whatever the connection does.
+    QTest::newRow("connection closed before any byte of the reply")
+        << Fault::ClosedBeforeReply << QByteArray()
+        << "The service at %1 closed the connection before replying; the request was not sent again.";
+    // Only status 500 carries a fault; others say what the status line says.
+    const QByteArray fault = TestFaultBody();
+    QTest::newRow("HTTP 400 with a fault body")
+        << Fault::Canned << response(400, "Bad Request", kSoap12Type, fault) << "Bad Request (400) - '%1'";
+    QTest::newRow("HTTP 403 with a fault body")
+        << Fault::Canned << response(403, "Forbidden", kSoap12Type, fault) << "Forbidden (403) - '%1'";
+    // No silent zero: a reply without the operation's own result is an error.
+    auto body = [](const QByteArray& content) {
+        return response(200, "OK", kSoap12Type,
+                        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>" + content +
+                            "</s:Body></s:Envelope>");
+    };
+    const QString noResult = QStringLiteral(
+        "The reply holds no result: {http://tempuri.org/}GetDistanceByIMEIResponse has no element "
+        "{http://tempuri.org/}GetDistanceByIMEIResult.");
+    QTest::newRow("result absent") << Fault::Canned
+                                   << body("<GetDistanceByIMEIResponse xmlns=\"http://tempuri.org/\"/>")
+                                   << noResult;
+    QTest::newRow("result nil")
+        << Fault::Canned
+        << body("<GetDistanceByIMEIResponse xmlns=\"http://tempuri.org/\"><GetDistanceByIMEIResult "
+                "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"true\"/>"
+                "</GetDistanceByIMEIResponse>")
+        << "The reply's result {http://tempuri.org/}GetDistanceByIMEIResult is nil instead of a value.";
+    QTest::newRow("result in a foreign namespace")
+        << Fault::Canned
+        << body("<GetDistanceByIMEIResponse xmlns=\"http://tempuri.org/\"><x:GetDistanceByIMEIResult "
+                "xmlns:x=\"urn:elsewhere\">99</x:GetDistanceByIMEIResult></GetDistanceByIMEIResponse>")
+        << noResult;
+    QTest::newRow("another operation's response")
+        << Fault::Canned
+        << body("<GetDistanceResponse xmlns=\"http://tempuri.org/\"><GetDistanceResult>99</GetDistanceResult>"
+                "</GetDistanceResponse>")
+        << "The reply holds {http://tempuri.org/}GetDistanceResponse instead of the response "
+           "{http://tempuri.org/}GetDistanceByIMEIResponse.";
+
+    QTest::newRow("distance beyond 2^53 once added")
+        << Fault::Canned << distance("9007199254739000") << tooLarge.arg("9007199254739000");
 }
 
 void TestFaultsService::faultEndsThePassKeepingEarlierReadings() {
     QFETCH(Fault, fault);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, message);
     if (isTls(fault) && !FCerts.Error.isEmpty())
         QSKIP(qPrintable(FCerts.Error));
-    FaultServer server(fault, &FCerts);
+    FaultServer server(fault, &FCerts, reply);
     QVERIFY(server.isListening());
     PassRun run(kNow);
     QStringList extra;
@@ -330,7 +405,10 @@ void TestFaultsService::faultEndsThePassKeepingEarlierReadings() {
     QVERIFY2(error.startsWith(QStringLiteral("Eroare server SOAP : ")) &&
                  error.size() > QStringLiteral("Eroare server SOAP : ").size(),
              qPrintable(m.join(u'\n')));
-    QVERIFY(m.contains(QStringLiteral("KM returnati : 12,500")));
+    if (!message.isEmpty())
+        QCOMPARE(error, QStringLiteral("Eroare server SOAP : ") + message.arg(server.Url()));
+    QCOMPARE(m.filter(QStringLiteral("KM returnati : ")),
+             QStringList{QStringLiteral("KM returnati : 12,500")});
     QCOMPARE(m.filter(QStringLiteral("Interogare pentru autovehicol ")).size(), 2);
 
     // The first vehicle's reading was committed; none for the one that failed; the third was never asked.
@@ -339,7 +417,10 @@ void TestFaultsService::faultEndsThePassKeepingEarlierReadings() {
     const QList<Reading> asked = run.Readings(all.last().Vehicle);
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.last().Km.toLongLong(), asked.first().Km.toLongLong() + 12);
+    // Never a question sent twice: one for the first vehicle, at most one for the second.
     QVERIFY(server.Requests <= 2);
+    if (fault == Fault::ClosedBeforeReply)
+        QCOMPARE(server.Requests, 2);
 
     QVERIFY(!run.Window->isVisible());
     QVERIFY(QFile::exists(run.Window->LogFileName()));

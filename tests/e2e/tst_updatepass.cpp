@@ -1,6 +1,8 @@
 #include "AppTestMain.h"
 #include "Gauge.h"
+#include "LogMessages.h"
 #include "PassRun.h"
+#include "ZeltDBOwner.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,23 +41,30 @@ int count(const QStringList& lines, const QString& prefix) {
         std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }));
 }
 
-// Answers every request with one distance and moves the clock while the question is out.
+// Answers every request with one distance, notes the clock's time as each question arrives and,
+// when told, moves the clock while the question is out.
 class OneAnswerServer : public QTcpServer {
 public:
-    OneAnswerServer(ManualClock& clock, QDateTime whileAsked)
-        : FClock(clock), FWhileAsked(std::move(whileAsked)) {
+    explicit OneAnswerServer(ManualClock& clock, QDateTime whileAsked = {},
+                             QByteArray distance = QByteArrayLiteral("12.5"))
+        : FClock(clock), FWhileAsked(std::move(whileAsked)), FDistance(std::move(distance)) {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    FRequest += s->readAll();
-                    const qsizetype head = FRequest.indexOf("\r\n\r\n");
-                    if (head < 0 || !FRequest.contains("</s:Envelope>"))
+                auto request = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
+                    *request += s->readAll();
+                    const qsizetype head = request->indexOf("\r\n\r\n");
+                    if (head < 0 || !request->contains("</s:Envelope>"))
                         return;
-                    FClock.setNow(FWhileAsked);
+                    Asked.append(FClock.now());
+                    if (FWhileAsked.isValid())
+                        FClock.setNow(FWhileAsked);
                     const QByteArray body =
                         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"
                         "<GetDistanceByIMEIResponse xmlns=\"http://tempuri.org/\">"
-                        "<GetDistanceByIMEIResult>12.5</GetDistanceByIMEIResult>"
+                        "<GetDistanceByIMEIResult>" +
+                        FDistance +
+                        "</GetDistanceByIMEIResult>"
                         "</GetDistanceByIMEIResponse></s:Body></s:Envelope>";
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
                              "Connection: close\r\nContent-Length: " +
@@ -68,12 +77,39 @@ public:
     QString url() const {
         return QStringLiteral("http://127.0.0.1:%1/TrackGPS.WCFService/TrackGPSWs.svc").arg(serverPort());
     }
+    QList<QDateTime> Asked;
 
 private:
     ManualClock& FClock;
     QDateTime FWhileAsked;
-    QByteArray FRequest;
+    QByteArray FDistance;
 };
+
+// Every statement the data layer reports to the SQL trace, as sent.
+class RecordingTrace final : public IZeltDebugWindow {
+public:
+    RecordingTrace() {
+        SQLTraceEnabled = DebugWindowEnabled = true;
+        DebugWindow = this;
+    }
+    ~RecordingTrace() override {
+        SQLTraceEnabled = DebugWindowEnabled = false;
+        DebugWindow = nullptr;
+    }
+    void AddLine(const QString& line) override {
+        // The stop side adds a time line and a rule under each statement.
+        if (!line.startsWith(QStringLiteral("TIME=")) && line != QString(30, QChar(0x00AF)))
+            Statements.append(line);
+    }
+    bool TraceSQL() const override { return true; }
+    bool Paused() const override { return false; }
+    QStringList Statements;
+};
+
+// The time stamp of a log line, "hh:nn:ss".
+QString stampOf(const QString& line) {
+    return line.mid(1, 8);
+}
 
 } // namespace
 
@@ -92,6 +128,11 @@ private slots:
     void acrossMidnightAtMonthEnd();
     void insertRejected();
     void pacingBetweenStoredReadings();
+    void pacingAroundSkippedRows();
+    void stopDuringTheHold();
+    void statementsAsSent();
+    void lastReadingOfSeveral();
+    void largestExactOdometer();
 
 private:
     SimProcess FSim;
@@ -301,12 +342,145 @@ void TestUpdatePass::pacingBetweenStoredReadings() {
     run.Prepare(fiveVehicles(false), FSim.Url());
     QVERIFY(run.Run());
     QCOMPARE(run.Readings().size(), 10);
-    // Four waits of 32 s between five stored readings, none after the last.
-    QCOMPARE(run.Clock.now().time(), QTime(14, 9, 17));
+    // Four waits of 32 s between five stored readings, none after the last. The wait counts the
+    // clock's second changes (31.5 s from 14:07:09.500); the hold makes each 32 s of elapsed time.
+    QCOMPARE(run.Clock.now().time(), QTime(14, 9, 17, 500));
     QList<Reading> stored = run.Readings();
     stored = stored.mid(5);
     QCOMPARE(stored.first().Date, QStringLiteral("2025-03-05 14:07:00"));
     QCOMPARE(stored.last().Date, QStringLiteral("2025-03-05 14:09:00"));
+}
+
+void TestUpdatePass::pacingAroundSkippedRows() {
+    PassRun run(kNow);
+    OneAnswerServer server(run.Clock);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString old = ago(40);
+    // In key order: stored, skipped, stored, stored, skipped (the last row).
+    run.Prepare(
+        fleetOf({PassRun::Vehicle(1, QStringLiteral("R1-ASKED"), QStringLiteral("111"), {{ago(1), 10}}),
+                 PassRun::Vehicle(2, QStringLiteral("R2-OLD"), QStringLiteral("111"), {{old, 20}}),
+                 PassRun::Vehicle(3, QStringLiteral("R3-ASKED"), QStringLiteral("111"), {{ago(1), 30}}),
+                 PassRun::Vehicle(4, QStringLiteral("R4-ASKED"), QStringLiteral("111"), {{ago(1), 40}}),
+                 PassRun::Vehicle(5, QStringLiteral("R5-OLD"), QStringLiteral("111"), {{old, 50}})}),
+        server.url());
+    QVERIFY(run.Run());
+    QStringList asked = LogMessages(run.Window->LogFileName());
+    asked = asked.filter(QStringLiteral("Interogare pentru autovehicol "));
+    QStringList order;
+    for (const QString& m : asked)
+        order << m.section(u' ', 3, 3);
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("R1-ASKED"), QStringLiteral("R2-OLD"), QStringLiteral("R3-ASKED"),
+                          QStringLiteral("R4-ASKED"), QStringLiteral("R5-OLD")}));
+    QStringList stamps;
+    for (const QString& line : StampedLines(run.Window->LogFileName()))
+        if (line.contains(QStringLiteral("Interogare pentru autovehicol ")))
+            stamps << stampOf(line);
+    // A wait after a stored reading though the next row is skipped; none after a skipped row;
+    // none after the last row.
+    QCOMPARE(stamps,
+             (QStringList{QStringLiteral("14:07:09"), QStringLiteral("14:07:41"), QStringLiteral("14:07:41"),
+                          QStringLiteral("14:08:13"), QStringLiteral("14:08:45")}));
+    QCOMPARE(run.Clock.now().time(), QTime(14, 8, 45));
+    // Each call begins 32 s of elapsed time after the previous one began.
+    QCOMPARE(server.Asked, (QList<QDateTime>{kNow, kNow.addMSecs(32000), kNow.addMSecs(64000)}));
+    QCOMPARE(run.Readings().size(), 5 + 3);
+}
+
+void TestUpdatePass::stopDuringTheHold() {
+    PassRun run(kNow);
+    OneAnswerServer server(run.Clock);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    run.Prepare(fiveVehicles(false), server.url());
+    // The waits wake on whole seconds; the hold's wake is the one at the half second.
+    QDateTime stoppedAt;
+    run.Clock.OnWakeRequested = [&](const QDateTime& when) {
+        if (!stoppedAt.isValid() && when.time().msec() == 500) {
+            stoppedAt = run.Clock.now();
+            run.Window->StopFortat = true;
+        }
+    };
+    QVERIFY(run.Run());
+    QVERIFY(stoppedAt.isValid());
+    // The vehicle in hand was not asked: the hold ended without a call.
+    QCOMPARE(server.Asked.size(), 1);
+    QCOMPARE(run.Readings().size(), 5 + 1);
+    const QStringList m = run.Messages();
+    QCOMPARE(count(m, QStringLiteral("Interogare pentru autovehicol ")), 1);
+    QCOMPARE(m.last(), QStringLiteral("Final Update Kilometri bord"));
+}
+
+void TestUpdatePass::statementsAsSent() {
+    PassRun run(kNow);
+    // Part of the example: company ACME, vehicle 17, asked on 5 March 2025 at 14:07, 1000 + 78.9.
+    run.Prepare(
+        fleetOf({PassRun::Vehicle(17, QStringLiteral("B-17-ABC"), QStringLiteral("222"), {{ago(3), 1000}})}),
+        FSim.Url());
+    RecordingTrace trace;
+    QVERIFY(run.Run());
+    const QStringList vehicleQuery{
+        QStringLiteral("SELECT "),
+        QStringLiteral("  P.CODNPARCAUT, "),
+        QStringLiteral("  P0.KMBORD, "),
+        QStringLiteral("  P0.DATABORD, "),
+        QStringLiteral("  P.NRINREG, "),
+        QStringLiteral("  P.CODEXTERN "),
+        QStringLiteral("FROM "),
+        QStringLiteral("  ACME.NPARCAUT P "),
+        QStringLiteral("  LEFT JOIN "),
+        QStringLiteral("  (SELECT "),
+        QStringLiteral("     CODNPARCAUT, "),
+        QStringLiteral("     MAX(KMBORD) KEEP (Dense_Rank LAST ORDER BY DATABORD) KMBORD, "),
+        QStringLiteral("     MAX(DATABORD) KEEP (Dense_Rank LAST ORDER BY DATABORD) DATABORD  "),
+        QStringLiteral("   FROM "),
+        QStringLiteral("     ACME.NPARC0 "),
+        QStringLiteral("   GROUP BY CODNPARCAUT "),
+        QStringLiteral("  ) P0 ON P0.CODNPARCAUT = P.CODNPARCAUT "),
+        QStringLiteral("WHERE "),
+        QStringLiteral("  P.CODEXTERN IS NOT NULL "),
+        QStringLiteral("  AND P0.DATABORD IS NOT NULL"),
+    };
+    // The query's lines as a text, each ended by CR LF; the insert's four lines ended by a lone CR.
+    const QString insert =
+        QStringLiteral("INSERT \rINTO \rACME. NPARC0(CODNPARC0, CODNPARCAUT, DATABORD, KMBORD, AN, LUNA) \r"
+                       "VALUES(ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL, 17,TO_DATE('05.03.2025 14:07', "
+                       "'DD.MM.YYYY hh24:MI'), 1078,2025,3)");
+    const QStringList sent = trace.Statements;
+    const qsizetype first = sent.indexOf(vehicleQuery.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QVERIFY2(first >= 0, qPrintable(sent.join(QStringLiteral("\n----\n"))));
+    QCOMPARE(sent.mid(first + 1), (QStringList{insert, QStringLiteral("COMMIT")}));
+}
+
+void TestUpdatePass::lastReadingOfSeveral() {
+    PassRun run(kNow);
+    const QString sameDay = ago(2);
+    run.Prepare(fleetOf({// Two readings share the latest date: the greater value is the last reading.
+                         PassRun::Vehicle(1, QStringLiteral("SAME-DATE"), QStringLiteral("111"),
+                                          {{ago(9), 5000}, {sameDay, 1000}, {sameDay, 1200}}),
+                         // The later reading is smaller: its value is the last one all the same.
+                         PassRun::Vehicle(2, QStringLiteral("LATER-SMALLER"), QStringLiteral("111"),
+                                          {{ago(4), 9000}, {ago(1), 3000}, {ago(6), 9500}})}),
+                FSim.Url());
+    QVERIFY(run.Run());
+    const QStringList m = run.Messages();
+    QVERIFY(m.contains(QStringLiteral("Interogare pentru autovehicol SAME-DATE DataStart : ") +
+                       FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn"), kNow.addDays(-2)) +
+                       QStringLiteral(" DataEnd : 05.03.2025 14:07")));
+    QCOMPARE(run.Readings(1).last().Km.toLongLong(), 1200 + 12);
+    QCOMPARE(run.Readings(2).last().Km.toLongLong(), 3000 + 12);
+}
+
+void TestUpdatePass::largestExactOdometer() {
+    PassRun run(kNow);
+    // 1000 + 9007199254739991 is 2^53 - 1, the largest value above which whole numbers are refused.
+    OneAnswerServer server(run.Clock, {}, QByteArrayLiteral("9007199254739991"));
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    run.Prepare(
+        fleetOf({PassRun::Vehicle(8, QStringLiteral("B-08-MAX"), QStringLiteral("111"), {{ago(1), 1000}})}),
+        server.url());
+    QVERIFY(run.Run());
+    QCOMPARE(run.Readings(8).last().Km.toLongLong(), 9007199254740991LL);
 }
 
 ODOLINK_TEST_MAIN(TestUpdatePass)

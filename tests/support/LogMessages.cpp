@@ -10,11 +10,15 @@ QStringList WithoutStamps(QStringList lines) {
     return lines;
 }
 
-QStringList LogMessages(const QString& path) {
+QStringList StampedLines(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QString text = QString::fromUtf8(f.readAll());
     text.chop(2);
-    return WithoutStamps(text.split(QStringLiteral("\r\n")));
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QStringList LogMessages(const QString& path) {
+    return WithoutStamps(StampedLines(path));
 }

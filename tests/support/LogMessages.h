@@ -7,5 +7,8 @@
 // the file cannot be read.
 QStringList LogMessages(const QString& path);
 
+// The lines of a written run log as they stand, stamps included.
+QStringList StampedLines(const QString& path);
+
 // The same stamps removed from lines already in memory.
 QStringList WithoutStamps(QStringList lines);

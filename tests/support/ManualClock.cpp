@@ -24,6 +24,7 @@ void ManualClock::wakeAt(const QDateTime& when, QObject* ctx, std::function<void
 }
 
 void ManualClock::setNow(const QDateTime& t) {
+    FMonotonicMs += std::max<qint64>(0, FNow.msecsTo(t));
     FNow = t;
     fireDue();
 }

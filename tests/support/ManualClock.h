@@ -5,14 +5,17 @@
 #include <QList>
 #include <QPointer>
 
-// A clock that moves only when told. With autoAdvance on, a wake request moves the clock straight
-// to the requested moment (from the event loop), so a 32-second wait costs no real time.
+// A clock that moves only when told; its monotonic reading moves with it. With autoAdvance on, a wake request
+// moves the clock straight to the requested moment (from the event loop), so a 32-second wait costs no real
+// time.
 class ManualClock final : public Clock {
     Q_OBJECT
 public:
     explicit ManualClock(QDateTime start, QObject* parent = nullptr);
 
     QDateTime now() const override { return FNow; }
+    // Moves with now() when it goes forward; setting the clock back leaves it where it is.
+    qint64 monotonicMs() const override { return FMonotonicMs; }
     void wakeAt(const QDateTime& when, QObject* ctx, std::function<void()> fn) override;
 
     void setNow(const QDateTime& t);
@@ -30,6 +33,7 @@ private:
     };
     void fireDue();
     QDateTime FNow;
+    qint64 FMonotonicMs = 0;
     bool FAutoAdvance = false;
     QList<Wake> FWakes;
 };

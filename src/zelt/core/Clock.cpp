@@ -4,7 +4,17 @@
 
 Clock::~Clock() = default;
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+SystemClock::SystemClock(QObject* parent) : Clock(parent) {
+    FElapsed.start();
+}
+
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::monotonicMs() const {
+    return FElapsed.elapsed();
+}
 
 void SystemClock::wakeAt(const QDateTime& when, QObject* ctx, std::function<void()> fn) {
     const qint64 ms = std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(when));

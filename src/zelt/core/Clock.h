@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -14,6 +15,9 @@ public:
     ~Clock() override;
 
     virtual QDateTime now() const = 0;
+    // Milliseconds on a clock that only moves forward, from an arbitrary origin: for measuring
+    // elapsed time, which changes of the wall clock must not shorten or stretch.
+    virtual qint64 monotonicMs() const = 0;
 
     // Runs fn on ctx's thread once now() has reached `when` (never earlier). Dropped if ctx dies.
     virtual void wakeAt(const QDateTime& when, QObject* ctx, std::function<void()> fn) = 0;
@@ -23,9 +27,13 @@ public:
 class SystemClock final : public Clock {
     Q_OBJECT
 public:
-    using Clock::Clock;
+    explicit SystemClock(QObject* parent = nullptr);
     QDateTime now() const override;
+    qint64 monotonicMs() const override;
     void wakeAt(const QDateTime& when, QObject* ctx, std::function<void()> fn) override;
+
+private:
+    QElapsedTimer FElapsed;
 };
 
 // Process-wide system clock, for code that is given no other.
