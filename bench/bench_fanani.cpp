@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
 
     QTemporaryDir dir;
-    TDEzeriRAZ window(TDEzeriRAZContext{nullptr, dir.path(), {}});
+    TDEzeriRAZContext context;
+    context.exeDir = dir.path();
+    TDEzeriRAZ window(context);
     window.Timer1->stop();
     window.show();
 
@@ -53,10 +55,10 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
     });
 
-    std::printf("FaNani(%d): wall %.3f s, cpu %.4f s, %.3f %% of one core (target < 1 %%)\n", seconds, wait.wall,
-                wait.cpu, 100.0 * wait.cpu / wait.wall);
-    std::printf("polling loop for comparison: wall %.3f s, cpu %.3f s, %.1f %% of one core\n", poll.wall, poll.cpu,
-                100.0 * poll.cpu / poll.wall);
+    std::printf("FaNani(%d): wall %.3f s, cpu %.4f s, %.3f %% of one core (target < 1 %%)\n", seconds,
+                wait.wall, wait.cpu, 100.0 * wait.cpu / wait.wall);
+    std::printf("polling loop for comparison: wall %.3f s, cpu %.3f s, %.1f %% of one core\n", poll.wall,
+                poll.cpu, 100.0 * poll.cpu / poll.wall);
     window.StopFortat = true;
     return 0;
 }

@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
                   .toUtf8());
     ini.close();
 
-    TDEzeriRAZ window(TDEzeriRAZContext{nullptr, dir.path(), {}});
+    TDEzeriRAZContext context;
+    context.exeDir = dir.path();
+    TDEzeriRAZ window(context);
     SetDBOwnerMainWindow([&window] { return &window; });
     window.Timer1->stop();
     window.show();

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimeZone>
@@ -47,11 +48,23 @@ QString missingKey(const QString& key) {
     return QStringLiteral("Nu ai setat in configurari parametrul \"%1\" ").arg(key);
 }
 
+// The folder, with a path delimiter added when it has none, then the name.
+QString inFolder(QString dir, const QString& name) {
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + name;
+}
+
 } // namespace
 
 TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     : TZeltDBEditForm(parent), FClock(context.clock ? context.clock : &systemClock()),
-      FExeDir(context.exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : context.exeDir),
+      FConfigFile(
+          !context.configFile.isEmpty()
+              ? context.configFile
+              : inFolder(context.exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : context.exeDir,
+                         QStringLiteral("Odolink.ini"))),
+      FLogDir(context.logDir.isEmpty() ? QFileInfo(FConfigFile).path() : context.logDir),
       FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? QStringLiteral(ODOLINK_TRACKGPS_DEFAULT_URL)
                                                        : context.defaultTrackGPSUrl) {
     // Sizes are those of a 120 dpi design, scaled to the screen.
@@ -150,14 +163,11 @@ void TDEzeriRAZ::FormCreate() {
 }
 
 QString TDEzeriRAZ::LogFileName() const {
-    return TRunLog::FileName(FExeDir, FOpenDate);
+    return TRunLog::FileName(FLogDir, FOpenDate);
 }
 
-QString TDEzeriRAZ::ConfigFileName() const {
-    QString dir = FExeDir;
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    return dir + QStringLiteral("Odolink.ini");
+QString TDEzeriRAZ::FromConfigFolder(const QString& path) const {
+    return QFileInfo(FConfigFile).dir().absoluteFilePath(path);
 }
 
 void TDEzeriRAZ::Timer1Timer() {
@@ -251,7 +261,7 @@ void TDEzeriRAZ::LoadConfig() {
 
 void TDEzeriRAZ::UseServiceTrust() {
     TSoapTransportOptions options = TSoapTransportOptions::Default();
-    options.CaFile = TrackGPSCaFile.isEmpty() ? QString() : QDir(FExeDir).absoluteFilePath(TrackGPSCaFile);
+    options.CaFile = TrackGPSCaFile.isEmpty() ? QString() : FromConfigFolder(TrackGPSCaFile);
     TSoapTransportOptions::SetDefault(options);
 }
 
@@ -279,7 +289,13 @@ bool TDEzeriRAZ::ConnectToOracle() {
         return false;
     }
     ZeltConn->SetParam(QStringLiteral("DriverID"), DriverID);
-    ZeltConn->SetParam(QStringLiteral("DataBase"), OraDBName);
+    // The embedded engine's folder is found from the configuration's folder; an Oracle name is sent
+    // as written.
+    const bool embedded = DriverID.compare(u"SQLite", Qt::CaseInsensitive) == 0;
+    ZeltConn->SetParam(QStringLiteral("DataBase"),
+                       embedded && QFileInfo(OraDBName).isRelative() && !OraDBName.trimmed().isEmpty()
+                           ? FromConfigFolder(OraDBName)
+                           : OraDBName);
     ZeltConn->SetParam(QStringLiteral("User_Name"), QStringLiteral("OWLFZEJQWV"));
     ZeltConn->SetParam(QStringLiteral("Password"), QStringLiteral("KOBRAVETIN"));
     try {

@@ -19,8 +19,10 @@ class QTimer;
 // What the window needs from its surroundings; tests pass a hand-driven clock and a temporary folder.
 struct TDEzeriRAZContext {
     Clock* clock = nullptr;     // none: the system clock
-    QString exeDir;             // holds Odolink.ini and receives the log; empty: the executable's folder
+    QString exeDir;             // stands in for the executable's folder; empty: the real one
     QString defaultTrackGPSUrl; // service address when the configuration names none; empty: built-in
+    QString configFile;         // the configuration; empty: Odolink.ini in exeDir
+    QString logDir;             // receives the run log; empty: the configuration's folder
 };
 
 // The main window: host of the one-shot job (configuration, session, credentials, update pass) and of
@@ -46,7 +48,7 @@ public:
     const QDateTime& OpenDate() const { return FOpenDate; }
     const TRunLog& LogFile() const { return FLogFile; }
     QString LogFileName() const;
-    QString ConfigFileName() const;
+    QString ConfigFileName() const { return FConfigFile; }
     bool JobRunning() const { return FJobRunning; }
 
     void Timer1Timer();
@@ -83,12 +85,15 @@ protected:
 private:
     void FormCreate();
     void PlaceStopButton();
-    // A relative TrackGPSCaFile is taken from the executable's folder, like the configuration.
+    // A relative TrackGPSCaFile is taken from the configuration's folder.
     void UseServiceTrust();
+    // Files the run only reads may be named relative to the configuration's folder.
+    QString FromConfigFolder(const QString& path) const;
     Clock& clock() const { return *FClock; }
 
     Clock* FClock;
-    QString FExeDir;
+    QString FConfigFile;
+    QString FLogDir;
     QString FDefaultUrl;
     QDateTime FOpenDate;
     TRunLog FLogFile;

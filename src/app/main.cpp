@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "MainTrackGPS.h"
 #include "OdolinkApplication.h"
 #include "SignalCloser.h"
@@ -11,9 +12,24 @@
 
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // A start that cannot do what it was asked ends here, before any window, log or database.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLineResult commandLine = ParseCommandLine(arguments);
+    if (!commandLine.Options) {
+        std::fputs(commandLine.Out.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.Err.toLocal8Bit().constData(), stderr);
+        return commandLine.ExitCode;
+    }
+    TDEzeriRAZContext context;
+    context.configFile = commandLine.Options->ConfigFile;
+    context.logDir = commandLine.Options->LogDir;
+
     // Started by a scheduler there may be no display: run on the offscreen platform, and let no
     // dialog wait for a person who is not there.
     const bool unattended =
@@ -30,7 +46,7 @@ int main(int argc, char** argv) {
     });
 
     {
-        TDEzeriRAZ window;
+        TDEzeriRAZ window(context);
         SetDBOwnerMainWindow([&window] { return &window; });
         ZeltCommonInfo::SetMainForm(&window);
         OdolinkApplication::SetErrorHandler([&](QObject* sender, const std::exception& e) {

@@ -23,7 +23,10 @@ struct Run {
             if (f.open(QIODevice::WriteOnly))
                 f.write(*ini);
         }
-        window = std::make_unique<TDEzeriRAZ>(TDEzeriRAZContext{&clock, dir.path(), {}});
+        TDEzeriRAZContext context;
+        context.clock = &clock;
+        context.exeDir = dir.path();
+        window = std::make_unique<TDEzeriRAZ>(context);
     }
 
     bool runJob() {

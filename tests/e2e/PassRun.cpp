@@ -70,7 +70,10 @@ void PassRun::Prepare(const TFleetDescription& fleet, const QString& url, const 
         lines = QStringList{lines.first()} + extraIni + lines.mid(1);
         ini.write(lines.join(QStringLiteral("\r\n")).toUtf8());
     }
-    Window = std::make_unique<TDEzeriRAZ>(TDEzeriRAZContext{&Clock, Dir.path(), {}});
+    TDEzeriRAZContext context;
+    context.clock = &Clock;
+    context.exeDir = Dir.path();
+    Window = std::make_unique<TDEzeriRAZ>(context);
     TDEzeriRAZ* w = Window.get();
     SetDBOwnerMainWindow([w] { return w; });
 }

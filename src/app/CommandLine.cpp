@@ -1,0 +1,123 @@
+#include "CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+TCommandLineResult Refuse(const QString& message) {
+    TCommandLineResult result;
+    result.ExitCode = kUsageError;
+    result.Err = QStringLiteral("odolink: %1\n").arg(message);
+    return result;
+}
+
+TCommandLineResult RefuseWithUsage(const QString& message) {
+    TCommandLineResult result = Refuse(message);
+    result.Err += CommandLineUsage() + u'\n';
+    return result;
+}
+
+// Empty when the file can be read as a configuration, else why not.
+QString ConfigFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (info.isDir())
+        return QStringLiteral("is a folder, not a file");
+    QFile file(path);
+    // Opening is the one check that sees every reason (mode, ACL, a read-only mount does not matter).
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    return {};
+}
+
+// Empty when the run can create its log in the folder, else why not. The access check uses the
+// effective ids, as the run will write, and sees a read-only mount too.
+QString LogDirProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such folder");
+    if (!info.isDir())
+        return QStringLiteral("is not a folder");
+    // /etc holds configuration only; under the units' ProtectSystem it is read-only anyway.
+    const QString real = info.canonicalFilePath();
+    if (real == QStringLiteral("/etc") || real.startsWith(QStringLiteral("/etc/")))
+        return QStringLiteral("run logs are not kept under /etc");
+    if (faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the folder cannot be written");
+    return {};
+}
+
+} // namespace
+
+QString CommandLineUsage() {
+    return QStringLiteral("Usage: odolink [--config FILE] [--log-dir DIR]");
+}
+
+TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString& workingDir) {
+    const QDir base(workingDir.isEmpty() ? QDir::currentPath() : workingDir);
+    TCommandLine options;
+    bool haveConfig = false;
+    bool haveLogDir = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        QString name = argument;
+        std::optional<QString> value;
+        const qsizetype equals = argument.indexOf(u'=');
+        if (argument.startsWith(QStringLiteral("--")) && equals > 0) {
+            name = argument.left(equals);
+            value = argument.mid(equals + 1);
+        }
+        bool* seen = nullptr;
+        QString* target = nullptr;
+        if (name == QStringLiteral("--config")) {
+            seen = &haveConfig;
+            target = &options.ConfigFile;
+        } else if (name == QStringLiteral("--log-dir")) {
+            seen = &haveLogDir;
+            target = &options.LogDir;
+        } else {
+            return RefuseWithUsage(QStringLiteral("unknown argument: %1").arg(argument));
+        }
+        if (*seen)
+            return RefuseWithUsage(QStringLiteral("%1 given twice").arg(name));
+        if (!value) {
+            if (i + 1 >= arguments.size())
+                return RefuseWithUsage(QStringLiteral("%1 needs a value").arg(name));
+            value = arguments.at(++i);
+        }
+        if (value->isEmpty())
+            return RefuseWithUsage(QStringLiteral("%1 needs a value").arg(name));
+        *seen = true;
+        *target = QDir::cleanPath(base.absoluteFilePath(*value));
+    }
+
+    if (haveConfig) {
+        const QString problem = ConfigFileProblem(options.ConfigFile);
+        if (!problem.isEmpty())
+            return Refuse(QStringLiteral("--config %1: %2").arg(options.ConfigFile, problem));
+    }
+    if (haveLogDir) {
+        const QString problem = LogDirProblem(options.LogDir);
+        if (!problem.isEmpty())
+            return Refuse(QStringLiteral("--log-dir %1: %2").arg(options.LogDir, problem));
+    } else if (haveConfig) {
+        // The log goes beside the configuration: that folder must take it too.
+        const QString folder = QFileInfo(options.ConfigFile).absolutePath();
+        const QString problem = LogDirProblem(folder);
+        if (!problem.isEmpty())
+            return Refuse(QStringLiteral("--config %1: the run log cannot be written beside it in %2 (%3); "
+                                         "give --log-dir")
+                              .arg(options.ConfigFile, folder, problem));
+    }
+    TCommandLineResult result;
+    result.Options = options;
+    return result;
+}
