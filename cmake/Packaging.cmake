@@ -3,10 +3,13 @@
 # The program reads Odolink.ini from its own folder and writes its run logs there, so everything
 # lives under one prefix: <prefix>/bin holds the programs, the configuration and the logs.
 #   <prefix>/bin/odolink, trackgps-sim, Odolink.ini (installed only when absent, mode 0640)
-#   <prefix>/lib/systemd/system/odolink.service, odolink.timer (the package moves them to /lib)
-#   <prefix>/share/odolink/cron.d/odolink             (the cron alternative to the timer)
-#   <prefix>/share/doc/odolink/README.md, Odolink.ini.example
-# The package installs under /opt/odolink and makes bin/ writable for the service user odolink.
+#   <prefix>/lib/systemd/system/odolink.service, odolink.timer, and the per-company templates
+#   odolink@.service, odolink@.timer                  (the package moves them to /lib)
+#   <prefix>/lib/tmpfiles.d/odolink.conf              (ages out run logs; the package: /usr/lib)
+#   <prefix>/share/odolink/cron.d/odolink             (the cron alternative to the timers)
+#   <prefix>/share/doc/odolink/README.md, Odolink.ini.example, company.ini.example
+# The package installs under /opt/odolink; the service user odolink writes under /var/log/odolink
+# and /var/lib/odolink, and reads the companies' configurations under /etc/odolink.
 
 set(ODOLINK_DEB_PREFIX "/opt/odolink" CACHE PATH "Install prefix of the Debian package")
 
@@ -24,6 +27,10 @@ install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/README.md" DESTINATION share/doc/odol
 configure_file("${_pkg}/Odolink.ini.in" "${CMAKE_CURRENT_BINARY_DIR}/packaging/Odolink.ini" @ONLY)
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/packaging/Odolink.ini" DESTINATION share/doc/odolink
         RENAME Odolink.ini.example)
+configure_file("${_pkg}/company.ini.in" "${CMAKE_CURRENT_BINARY_DIR}/packaging/company.ini" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/packaging/company.ini" DESTINATION share/doc/odolink
+        RENAME company.ini.example)
+install(FILES "${_pkg}/tmpfiles/odolink.conf" DESTINATION lib/tmpfiles.d)
 
 # Files that name install paths are written at install time, so that `cmake --install --prefix`
 # and the package each get their own paths.
@@ -35,9 +42,11 @@ install(CODE [[
   set(ODOLINK_BINDIR "${CMAKE_INSTALL_PREFIX}/bin")
   set(ODOLINK_DOCDIR "${CMAKE_INSTALL_PREFIX}/share/doc/odolink")
   configure_file("${_odolink_pkg}/systemd/odolink.service.in" "${_odolink_work}/odolink.service" @ONLY)
+  configure_file("${_odolink_pkg}/systemd/odolink@.service.in" "${_odolink_work}/odolink@.service" @ONLY)
   configure_file("${_odolink_pkg}/cron/odolink.in" "${_odolink_work}/cron.d/odolink" @ONLY)
   file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/lib/systemd/system" TYPE FILE
-       FILES "${_odolink_work}/odolink.service" "${_odolink_pkg}/systemd/odolink.timer")
+       FILES "${_odolink_work}/odolink.service" "${_odolink_pkg}/systemd/odolink.timer"
+             "${_odolink_work}/odolink@.service" "${_odolink_pkg}/systemd/odolink@.timer")
   file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/odolink/cron.d" TYPE FILE
        FILES "${_odolink_work}/cron.d/odolink")
   file(REMOVE_RECURSE "${_odolink_work}")
@@ -65,7 +74,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Odolink keeps the dashboard odometer readings of a company's vehicle fleet up to date.\n"
     "It reads the tracked vehicles from the company schema of an Oracle database, asks the\n"
     "TrackGPS web service how far each one drove since its last reading, and stores a new\n"
-    "reading. A systemd timer runs it once a night; each run writes a log file beside the program.")
+    "reading. A systemd timer runs it once a night, for one company or for each of several;\n"
+    "each run writes a log file under /var/log/odolink.")
 # The linked Qt and C++ libraries come from dpkg-shlibdeps; the plugins Qt loads at run time and
 # the fonts the window names are not linked, so they are listed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

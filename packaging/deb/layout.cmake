@@ -1,15 +1,21 @@
-# Run by CPack on the staged tree: systemd finds package units only in /lib/systemd/system,
-# outside the package's prefix.
+# Run by CPack on the staged tree: systemd finds package units only in /lib/systemd/system and
+# package tmpfiles rules only in /usr/lib/tmpfiles.d, outside the package's prefix.
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-set(staged "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/systemd/system")
-if(EXISTS "${staged}")
-  file(MAKE_DIRECTORY "${root}/lib/systemd")
-  file(RENAME "${staged}" "${root}/lib/systemd/system")
-  # Drop the folders left empty under the prefix.
-  foreach(dir "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib/systemd" "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib")
-    file(GLOB left "${dir}/*")
-    if(NOT left)
-      file(REMOVE_RECURSE "${dir}")
-    endif()
-  endforeach()
-endif()
+set(lib "${root}${CPACK_PACKAGING_INSTALL_PREFIX}/lib")
+foreach(move "systemd/system=/lib/systemd/system" "tmpfiles.d=/usr/lib/tmpfiles.d")
+  string(REPLACE "=" ";" move "${move}")
+  list(GET move 0 from)
+  list(GET move 1 to)
+  if(EXISTS "${lib}/${from}")
+    get_filename_component(parent "${root}${to}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(RENAME "${lib}/${from}" "${root}${to}")
+  endif()
+endforeach()
+# Drop the folders left empty under the prefix.
+foreach(dir "${lib}/systemd" "${lib}")
+  file(GLOB left "${dir}/*")
+  if(EXISTS "${dir}" AND NOT left)
+    file(REMOVE_RECURSE "${dir}")
+  endif()
+endforeach()

@@ -74,9 +74,76 @@ check_layout() {
     expect_file "$ROOT$prefix/share/doc/odolink/README.md"
     expect_file "$ROOT$prefix/share/odolink/cron.d/odolink"
     # systemd reads package units from /lib/systemd/system only.
-    expect_line "$ROOT/lib/systemd/system/odolink.service" "ExecStart=$prefix/bin/odolink"
+    expect_line "$ROOT/lib/systemd/system/odolink.service" "ExecStart=$prefix/bin/odolink --log-dir /var/log/odolink"
     expect_file "$ROOT/lib/systemd/system/odolink.timer"
+    expect_file "$ROOT/lib/systemd/system/odolink@.service"
+    expect_file "$ROOT/lib/systemd/system/odolink@.timer"
+    # systemd-tmpfiles reads package rules from /usr/lib/tmpfiles.d only.
+    expect_file "$ROOT/usr/lib/tmpfiles.d/odolink.conf"
+    expect_file "$ROOT$prefix/share/doc/odolink/company.ini.example"
     [ ! -e "$ROOT$prefix/lib" ] || fail "$prefix/lib is left in the package"
+}
+
+# expect_owner PATH USER:GROUP MODE
+expect_owner() {
+    [ -e "$1" ] || fail "missing $1"
+    local got
+    got="$(stat -c '%U:%G %a' "$1")"
+    [ "$got" = "$2 $3" ] || fail "$1 is $got, expected $2 $3"
+}
+
+# The package installed for real with dpkg, then purged. Only as root, on a machine where odolink is
+# not installed already; one package test at a time, since they share the machine's dpkg.
+can_install() {
+    [ "$(id -u)" = 0 ] || { echo "not root: install steps skipped"; return 1; }
+    if dpkg-query -W -f='${Status}' odolink 2>/dev/null | grep -q 'installed'; then
+        echo "odolink is installed on this machine: install steps skipped"
+        return 1
+    fi
+}
+dpkg_quiet() {
+    DEBIAN_FRONTEND=noninteractive dpkg --force-confdef --force-confold "$@" >"$WORK/dpkg.out" 2>&1 || {
+        cat "$WORK/dpkg.out" >&2
+        fail "dpkg $* failed"
+    }
+}
+purge_on_exit() {
+    trap 'DEBIAN_FRONTEND=noninteractive dpkg --purge odolink >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+}
+
+check_installed() {
+    note "dpkg -i"
+    dpkg_quiet -i "$DEB"
+    getent passwd odolink >/dev/null || fail "no service user odolink"
+    # The companies' configurations: root writes, the service user reads, nobody else.
+    expect_owner /etc/odolink root:odolink 750
+    dpkg-statoverride --list /etc/odolink >/dev/null || fail "/etc/odolink's mode is not a statoverride"
+    expect_owner /var/lib/odolink odolink:odolink 755
+    expect_owner /var/lib/odolink/metrics odolink:odolink 755
+    expect_owner /var/log/odolink odolink:odolink 755
+    expect_file /usr/lib/tmpfiles.d/odolink.conf
+    expect_file /lib/systemd/system/odolink@.service
+    expect_file /lib/systemd/system/odolink@.timer
+}
+
+check_purged() {
+    note "dpkg --purge"
+    # Left by purge: the run logs and what an admin put under /var/lib/odolink or /etc/odolink.
+    mkdir -p /var/lib/odolink/acme /var/lib/odolink/fleet
+    echo data >/var/lib/odolink/fleet/ACME.sqlite
+    touch /var/lib/odolink/acme/DEzeriRAZ_0 /var/lib/odolink/DEzeriRAZ_0 /var/lib/odolink/metrics/acme.prom
+    echo log >/var/log/odolink/TrackGPS_20250101_02_30_00.log
+    dpkg_quiet --purge odolink
+    for path in /etc/odolink "$prefix/bin"; do
+        dpkg-statoverride --list "$path" >/dev/null && fail "the statoverride of $path was kept"
+    done
+    [ ! -e /etc/odolink ] || fail "/etc/odolink is left, empty"
+    [ -f /var/lib/odolink/fleet/ACME.sqlite ] || fail "purge removed a database an admin put under /var/lib/odolink"
+    for path in /var/lib/odolink/DEzeriRAZ_0 /var/lib/odolink/acme /var/lib/odolink/metrics; do
+        [ ! -e "$path" ] || fail "purge left $path"
+    done
+    [ -f /var/log/odolink/TrackGPS_20250101_02_30_00.log ] || fail "purge removed a run log"
+    rm -rf /var/lib/odolink /var/log/odolink
 }
 
 # The shipped Odolink.ini, unedited, names no company: the run says so in its log and ends.
@@ -104,5 +171,12 @@ check_control
 check_layout
 check_unconfigured_run
 check_demo_pass
+if can_install; then
+    exec 8>/tmp/odolink-package-test.lock
+    flock 8
+    purge_on_exit
+    check_installed
+    check_purged
+fi
 
 echo "deb package: ok"

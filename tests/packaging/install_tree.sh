@@ -12,7 +12,11 @@ expected="bin/Odolink.ini
 bin/odolink
 lib/systemd/system/odolink.service
 lib/systemd/system/odolink.timer
+lib/systemd/system/odolink@.service
+lib/systemd/system/odolink@.timer
+lib/tmpfiles.d/odolink.conf
 share/doc/odolink/Odolink.ini.example
+share/doc/odolink/company.ini.example
 share/doc/odolink/README.md
 share/odolink/cron.d/odolink"
 [ "$with_sim" = 1 ] && expected+=$'\nbin/trackgps-sim'
@@ -35,13 +39,24 @@ cmp -s "$prefix/bin/Odolink.ini" "$prefix/share/doc/odolink/Odolink.ini.example"
 for key in OraDbName NumeFirma TrackGPSUser TrackGPSParola DriverID TrackGPSUrl TrackGPSCaFile; do
     grep -qE "^;?$key=" "$prefix/bin/Odolink.ini" || fail "the example Odolink.ini does not show $key"
 done
-grep -q '@' "$prefix/bin/Odolink.ini" "$prefix/lib/systemd/system/odolink.service" \
+grep -qE '@[A-Z_]+@' "$prefix/bin/Odolink.ini" "$prefix/share/doc/odolink/company.ini.example" \
+    "$prefix/lib/systemd/system/odolink.service" "$prefix/lib/systemd/system/odolink@.service" \
     "$prefix/share/odolink/cron.d/odolink" && fail "an unreplaced @VARIABLE@ was installed"
 
-# The unit and the cron line start the installed program.
-expect_line "$prefix/lib/systemd/system/odolink.service" "ExecStart=$prefix/bin/odolink"
-grep -qF " $prefix/bin/odolink " "$prefix/share/odolink/cron.d/odolink" ||
-    fail "the cron line does not start $prefix/bin/odolink"
+# The units and the cron lines start the installed program; the logs go to /var/log, never beside
+# the program or the configuration.
+expect_line "$prefix/lib/systemd/system/odolink.service" "ExecStart=$prefix/bin/odolink --log-dir /var/log/odolink"
+expect_line "$prefix/lib/systemd/system/odolink@.service" \
+    "ExecStart=$prefix/bin/odolink --config /etc/odolink/%i/Odolink.ini --log-dir /var/log/odolink/%i"
+[ "$(grep -cF " $prefix/bin/odolink --" "$prefix/share/odolink/cron.d/odolink")" = 2 ] ||
+    fail "the cron lines do not start $prefix/bin/odolink"
+
+# A company's example: every key shown, and its summary in the shared metrics folder.
+for key in OraDbName NumeFirma TrackGPSUser TrackGPSParola DriverID TrackGPSUrl TrackGPSCaFile; do
+    grep -qE "^;?$key=" "$prefix/share/doc/odolink/company.ini.example" ||
+        fail "the company example does not show $key"
+done
+expect_line "$prefix/share/doc/odolink/company.ini.example" "SummaryFile=/var/lib/odolink/metrics/acme.prom"
 
 note "a second install keeps the admin's Odolink.ini"
 write_ini "$prefix/bin" NumeFirma=FIRMA1
