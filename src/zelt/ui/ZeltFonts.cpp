@@ -87,4 +87,18 @@ void DrawText(QPainter& painter, const QPoint& baseline, const QString& text) {
         painter.drawText(baseline + QPoint(1, 0), text);
 }
 
+void DrawText(QPainter& painter, const QRect& rect, int flags, const QString& text) {
+    if (!NeedsSyntheticBold(painter.font())) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const QRect first = rect.adjusted(0, 0, -1, 0);
+    painter.drawText(first, flags, text);
+    painter.drawText(first.translated(1, 0), flags, text);
+}
+
+int SyntheticBoldExtra(const QFont& font) {
+    return NeedsSyntheticBold(font) ? 1 : 0;
+}
+
 } // namespace ZeltFonts

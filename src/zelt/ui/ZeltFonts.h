@@ -5,6 +5,7 @@
 
 class QPainter;
 class QPoint;
+class QRect;
 
 // The fonts the window definitions name (Tahoma, MS Sans Serif) come from free look-alikes; DejaVu
 // stands in when those files are missing.
@@ -24,6 +25,11 @@ int PointsToPixels(int points);
 // Text drawn at a baseline point. A bold font whose family has no bold face (MS Sans Serif) is
 // drawn twice, one pixel apart, as the classic windows made it bold.
 void DrawText(QPainter& painter, const QPoint& baseline, const QString& text);
+// The same for text laid out in a rectangle with Qt's alignment and wrap flags; the second copy
+// stays inside the rectangle.
+void DrawText(QPainter& painter, const QRect& rect, int flags, const QString& text);
 bool NeedsSyntheticBold(const QFont& font);
+// The pixels the overstrike adds to a text's width: 1 for such a font, else 0.
+int SyntheticBoldExtra(const QFont& font);
 
 } // namespace ZeltFonts

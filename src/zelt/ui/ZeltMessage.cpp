@@ -3,6 +3,7 @@
 #include "ZeltActives.h"
 #include "ZeltButtons.h"
 #include "ZeltFonts.h"
+#include "ZeltLabel.h"
 #include "ZeltMessageDlg.h"
 #include "ZeltPanel.h"
 #include "ZeltTexte.h"
@@ -87,7 +88,7 @@ QLabel* makePicture(QWidget* parent, const QString& name, const QPixmap& picture
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QFont& font, QColor colour) {
-    auto* l = new QLabel(parent);
+    auto* l = new TZeltLabel(parent);
     l->setObjectName(name);
     l->setFont(font);
     QPalette pal = l->palette();
@@ -215,9 +216,12 @@ QSize TMessageForm::MeasureMessage(const QString& message) const {
     const QString text = DisplayText(message);
     if (text.isEmpty())
         return {0, 0};
-    const QFontMetrics fm(MsgLAbel->font());
+    const QFont font = MsgLAbel->font();
+    const QFontMetrics fm(font);
+    // A bold face made by overstriking is one pixel wider than the regular one.
     return fm.boundingRect(QRect(0, 0, MessageWrapWidth(), 1 << 20), Qt::TextWordWrap | Qt::AlignRight, text)
-        .size();
+               .size() +
+           QSize(ZeltFonts::SyntheticBoldExtra(font), 0);
 }
 
 TZeltNiceButton* TMessageForm::DefaultButton() const {

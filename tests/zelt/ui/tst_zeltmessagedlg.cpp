@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -105,6 +106,7 @@ private slots:
     void markupShownInTheDialog();
     void stopQuestion_data();
     void stopQuestion();
+    void messageTextIsDrawnBold();
     void integerOverflowShowsNothing();
     void kindsGiveTitlesAndColours_data();
     void kindsGiveTitlesAndColours();
@@ -261,6 +263,34 @@ void TestZeltMessageDlg::stopQuestion() {
     QVERIFY(noFrame);
     // The dialog is gone once the call returns.
     QVERIFY(!openDialog());
+}
+
+void TestZeltMessageDlg::messageTextIsDrawnBold() {
+    // The message's font is bold MS Sans Serif, whose look-alike has no bold face: every stroke
+    // must still be at least two pixels wide, as a bold face draws it.
+    const QColor silver(192, 192, 192);
+    int pixels = 0;
+    int thinnest = 1 << 20;
+    const DialogRun run = withDialog(askStop, [&](TMessageForm* dlg) {
+        QVERIFY(dlg->MsgLAbel->font().bold());
+        const QRect label(dlg->MsgLAbel->mapTo(dlg, QPoint(0, 0)), dlg->MsgLAbel->size());
+        const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(label);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width();) {
+                int run = 0;
+                while (x + run < shot.width() && shot.pixelColor(x + run, y) == silver)
+                    ++run;
+                if (run > 0) {
+                    pixels += run;
+                    thinnest = qMin(thinnest, run);
+                }
+                x += qMax(run, 1);
+            }
+        dlg->BtnDa->click();
+    });
+    QVERIFY(run.Seen);
+    QVERIFY(pixels > 100);
+    QVERIFY2(thinnest >= 2, qPrintable(QStringLiteral("a stroke %1 pixel wide").arg(thinnest)));
 }
 
 void TestZeltMessageDlg::integerOverflowShowsNothing() {
