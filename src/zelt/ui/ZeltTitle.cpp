@@ -1,6 +1,5 @@
 #include "ZeltTitle.h"
 
-#include "ZeltError.h"
 #include "ZeltFonts.h"
 #include "ZeltPictures.h"
 #include "ZeltTitlePalette.h"
@@ -328,12 +327,9 @@ void TZeltTitleBar::PaletteClick(Qt::MouseButton button, QPoint pos) {
         const TColor picked = ColorChooser ? ColorChooser(swatch) : swatch;
         if (picked == swatch)
             return;
-        try {
-            ZeltTitlePaletteSave(i, j, picked);
-        } catch (const EZeltError& e) {
-            // No error may leave an event handler; the colour is used all the same.
-            emit PaletteSaveFailed(e.Message());
-        }
+        // Saving is part of the action: when DESIGN.INI cannot be written the error goes to the
+        // unexpected-error handler like any other, and the form keeps its colour.
+        ZeltTitlePaletteSave(i, j, picked);
         chosen = picked;
     } else {
         return;

@@ -63,7 +63,9 @@ public:
     int CaptionWidth() const { return FCaptionWidth; }
     // The swatch (column, row) under a point, or false over the frame or outside the palette.
     static bool SwatchAt(QPoint pos, int& column, int& row);
-    // What a click on the palette does, as a mouse release there.
+    // What a click on the palette does, as a mouse release there. Raises EZeltError when a
+    // swatch the user picked cannot be saved to DESIGN.INI (the swatch keeps the new colour for
+    // the run; the form is not recoloured).
     void PaletteClick(Qt::MouseButton button, QPoint pos);
 
     // The colours of the horizontal (or vertical) gradient over `length` pixels, column by column.
@@ -75,8 +77,6 @@ signals:
     void EditFormColorChanged(TColor color);
     // A right press on the caption part of the bar, at a global position.
     void SystemMenuRequested(QPoint globalPos);
-    // Saving a swatch to DESIGN.INI failed; the swatch and the form changed all the same.
-    void PaletteSaveFailed(const QString& message);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

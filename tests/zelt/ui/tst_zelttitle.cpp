@@ -4,6 +4,8 @@
 #include "ZeltTitlePalette.h"
 #include "ZeltUi.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -30,6 +32,25 @@ struct MainForm {
             bar->SetEditForm(form.get());
     }
     QImage shot() const { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// What the program's application object does with an error that leaves an event handler: hands
+// it on (here: keeps its text).
+class CatchingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    static QStringList& Errors() {
+        static QStringList errors;
+        return errors;
+    }
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            Errors() << QString::fromUtf8(e.what());
+        }
+        return false;
+    }
 };
 
 QColor rgb(TColor c) {
@@ -73,6 +94,7 @@ private slots:
     void paletteClicks();
     void rightClickPicksAndSavesTheSwatch();
     void cancelledChooserChangesAndWritesNothing();
+    void unwritableDesignIniReachesTheErrorHandler();
     void captionAreaDragsAndAsksForTheSystemMenu();
     void gradientColumns();
     void horizontalBarPaintsTheGradientAndAWhiteLine();
@@ -247,6 +269,23 @@ void TestZeltTitle::cancelledChooserChangesAndWritesNothing() {
     QVERIFY(!QFile::exists(ZeltDesignIniPath()));
 }
 
+void TestZeltTitle::unwritableDesignIniReachesTheErrorHandler() {
+    // A folder in DESIGN.INI's place: the file cannot be written.
+    const QString path = ZeltDesignIniPath();
+    QVERIFY(QDir().mkpath(path));
+    MainForm m;
+    m.bar->ColorChooser = [](TColor) { return ZeltRGB(1, 2, 3); };
+    QStringList& errors = CatchingApplication::Errors();
+    errors.clear();
+    QTest::mouseClick(m.bar, Qt::RightButton, {}, QPoint(13, 20));
+    QDir(path).removeRecursively();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("DESIGN.INI")), qPrintable(errors.first()));
+    // The action stopped at the write: the form keeps its colour.
+    QCOMPARE(ZeltColorOf(m.form.get()), clOther);
+    QCOMPARE(m.form->width(), 542);
+}
+
 void TestZeltTitle::captionAreaDragsAndAsksForTheSystemMenu() {
     MainForm m;
     m.form->move(100, 100);
@@ -319,5 +358,9 @@ void TestZeltTitle::alignedBarFollowsTheFormWidth() {
     QCOMPARE(m.bar->CaptionWidth(), 700 - 50 - 15);
 }
 
-QTEST_MAIN(TestZeltTitle)
+int main(int argc, char** argv) {
+    CatchingApplication app(argc, argv);
+    TestZeltTitle t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_zelttitle.moc"
