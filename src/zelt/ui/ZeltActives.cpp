@@ -1,6 +1,7 @@
 #include "ZeltActives.h"
 
 #include "ZeltFonts.h"
+#include "ZeltForms.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -18,7 +19,10 @@ void TZeltFmtLabel::SetCaption(const QString& caption) {
     if (caption == FCaption)
         return;
     FCaption = caption;
+    // The size follows the new text at once, so whoever places the label sees the right width.
+    Arrange();
     update();
+    emit CaptionChanged();
 }
 
 void TZeltFmtLabel::SetAlign(TZeltAlign align) {
@@ -88,38 +92,46 @@ QSize TZeltFmtLabel::RequiredSize() const {
     return QSize(w, h);
 }
 
+QRect TZeltFmtLabel::ParentClientRect(const QWidget* parent) {
+    // A framework form keeps its frame and border outside the client area; any other parent is
+    // client area all over.
+    if (const auto* form = qobject_cast<const TZeltForm*>(parent))
+        return form->ClientRect();
+    return parent ? parent->rect() : QRect();
+}
+
 void TZeltFmtLabel::Arrange() {
-    if (!FAcces)
+    if (!FAcces || FCaption.isEmpty())
         return;
     // Our own moves and resizes must not arrange again.
     FAcces = false;
     QRect g = geometry();
-    if (!FCaption.isEmpty()) {
-        const QSize need = RequiredSize();
-        if (g.height() < need.height())
-            g.setHeight(need.height());
-        if (g.width() < need.width())
-            g.setWidth(need.width());
-    }
+    const QSize need = RequiredSize();
+    if (g.height() < need.height())
+        g.setHeight(need.height());
+    if (g.width() < need.width())
+        g.setWidth(need.width());
     if (const QWidget* p = parentWidget()) {
-        const int H = p->contentsRect().height();
-        const int W = p->contentsRect().width();
+        // Positions count from the client area's origin, as the sizes do.
+        const QRect client = ParentClientRect(p);
+        const int H = client.height();
+        const int W = client.width();
         switch (FAlign) {
         case alMTop:
-            g.moveTop(1);
+            g.moveTop(client.y() + 1);
             break;
         case alMBottom:
-            g.moveTop(H - g.height() - 1);
+            g.moveTop(client.y() + H - g.height() - 1);
             break;
         case alMLeft:
-            g.moveLeft(1);
+            g.moveLeft(client.x() + 1);
             break;
         case alMRight:
-            g.moveLeft(W - g.width() - 2);
+            g.moveLeft(client.x() + W - g.width() - 2);
             break;
         case alMCenter:
-            g.moveLeft((p->width() - g.width()) / 2);
-            g.moveTop((H - g.height()) / 2);
+            g.moveLeft(client.x() + (p->width() - g.width()) / 2);
+            g.moveTop(client.y() + (H - g.height()) / 2);
             break;
         case alMNone:
             break;

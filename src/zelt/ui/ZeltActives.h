@@ -9,8 +9,9 @@
 enum TZeltAlign : int { alMNone, alMTop, alMBottom, alMLeft, alMRight, alMCenter };
 enum TAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
-// A label that renders its caption with the inline markup of ZeltLabelMarkup.h. At each paint it
-// grows (never shrinks) to the text it needs and places itself in its parent by Align.
+// A label that renders its caption with the inline markup of ZeltLabelMarkup.h. At each paint and
+// caption change it grows (never shrinks) to the text it needs and places itself in its parent's
+// client rectangle by Align.
 class TZeltFmtLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Color READ Color WRITE SetColor)
@@ -42,8 +43,16 @@ public:
     // The size the caption needs: the sum of the line heights, and the widest line for a centred
     // label or the sum of all line widths otherwise.
     QSize RequiredSize() const;
-    // Grows to the required size and applies Align; what each paint does first.
+    // Grows to the required size and applies Align inside the parent's client rectangle; what
+    // each paint does first. A label without a caption is left as it is.
     void Arrange();
+    // The parent's client rectangle in the parent's coordinates: a framework form's ClientRect(),
+    // else the whole parent.
+    static QRect ParentClientRect(const QWidget* parent);
+
+signals:
+    // The caption changed (the label may have grown).
+    void CaptionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,7 +4,6 @@
 #include "ZeltActives.h"
 #include "ZeltButtons.h"
 #include "ZeltCommonInfo.h"
-#include "ZeltError.h"
 #include "ZeltFormats.h"
 #include "ZeltMessageDlg.h"
 #include "ZeltPanel.h"
@@ -171,24 +170,88 @@ int TZeltDBEditForm::LoadInteger(const QString& name, int def) {
     if (value.isEmpty())
         return def;
     bool ok = false;
-    const int n = value.toInt(&ok);
+    int n = 0;
+    if (value.startsWith(u'$'))
+        n = int(value.mid(1).toUInt(&ok, 16));
+    else if (value.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        n = int(value.mid(2).toUInt(&ok, 16));
+    else
+        n = value.toInt(&ok);
+    // A row that is no number costs only itself: the value as defined stays.
     if (!ok)
-        throw EZeltError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+        return def;
     ++LoadedCount;
     return n;
 }
 
 // ---- reading and writing the settings ----------------------------------------------------------
 
+QList<TZeltDBEditForm::ColorSetting> TZeltDBEditForm::ControlColorSettings() {
+    QList<ColorSetting> out;
+    auto add = [&out](const QString& name, std::function<TColor()> get, std::function<void(TColor)> set) {
+        out.append({name, std::move(get), std::move(set), 0});
+    };
+    for (auto it = Griduri.cbegin(); it != Griduri.cend(); ++it) {
+        const QPointer<QWidget> grid = it.value();
+        if (!grid)
+            continue;
+        add(
+            it.key() + QStringLiteral("_Color"), [grid] { return grid ? baseColorOf(grid) : 0; },
+            [grid](TColor c) {
+                if (grid)
+                    setBaseColor(grid, c);
+            });
+        add(
+            it.key() + QStringLiteral("_FixColor"), [grid] { return grid ? fixedColorOf(grid) : 0; },
+            [grid](TColor c) {
+                if (grid)
+                    setFixedColor(grid, c);
+            });
+    }
+    for (auto it = Treeuri.cbegin(); it != Treeuri.cend(); ++it) {
+        const QPointer<QWidget> tree = it.value();
+        if (!tree)
+            continue;
+        add(
+            it.key() + QStringLiteral("_TColor"), [tree] { return tree ? baseColorOf(tree) : 0; },
+            [tree](TColor c) {
+                if (tree)
+                    setBaseColor(tree, c);
+            });
+    }
+    for (int i = 0; i < Botoane.Count(); ++i) {
+        const QPointer<TZeltNiceButton> b = qobject_cast<TZeltNiceButton*>(Botoane.GetButton(i));
+        if (!b)
+            continue;
+        add(
+            b->objectName() + QStringLiteral("_Color"), [b] { return b ? b->Color() : 0; },
+            [b](TColor c) {
+                if (b)
+                    b->SetColor(c);
+            });
+    }
+    return out;
+}
+
 void TZeltDBEditForm::ReadMasterObj() {
     BufMaxWidth = width();
     BufMaxHeight = height();
     BufTop = y();
     BufLeft = x();
-    if (minimumWidth() == 0)
+    // The title layer's least tracking size does not count as a minimum of the form's own.
+    if (minimumWidth() <= MinTrackSize().width())
         setMinimumWidth(400);
-    if (minimumHeight() == 0)
+    if (minimumHeight() <= MinTrackSize().height())
         setMinimumHeight(400);
+
+    // Every value is remembered as defined before any row is read, so that a row that cannot be
+    // used costs only itself and the close writes only what changed.
+    FColorSettings = ControlColorSettings();
+    for (ColorSetting& c : FColorSettings)
+        c.Old = c.Get();
+    for (int i = 0; i < Botoane.Count(); ++i)
+        if (auto* b = qobject_cast<TZeltNiceButton*>(Botoane.GetButton(i)))
+            b->OldColor = b->Color();
 
     int top = y();
     int left = x();
@@ -207,23 +270,8 @@ void TZeltDBEditForm::ReadMasterObj() {
     }
     FixedPosition = top != kNoPosition && left != kNoPosition;
 
-    for (auto it = Griduri.cbegin(); it != Griduri.cend(); ++it)
-        if (QWidget* grid = it.value()) {
-            FOldControlColors[it.key() + QStringLiteral("_Color")] = baseColorOf(grid);
-            FOldControlColors[it.key() + QStringLiteral("_FixColor")] = fixedColorOf(grid);
-            setBaseColor(grid, LoadInteger(it.key() + QStringLiteral("_Color"), baseColorOf(grid)));
-            setFixedColor(grid, LoadInteger(it.key() + QStringLiteral("_FixColor"), fixedColorOf(grid)));
-        }
-    for (auto it = Treeuri.cbegin(); it != Treeuri.cend(); ++it)
-        if (QWidget* tree = it.value()) {
-            FOldControlColors[it.key() + QStringLiteral("_TColor")] = baseColorOf(tree);
-            setBaseColor(tree, LoadInteger(it.key() + QStringLiteral("_TColor"), baseColorOf(tree)));
-        }
-    for (int i = 0; i < Botoane.Count(); ++i)
-        if (auto* b = qobject_cast<TZeltNiceButton*>(Botoane.GetButton(i))) {
-            b->OldColor = b->Color();
-            b->SetColor(LoadInteger(b->objectName() + QStringLiteral("_Color"), b->Color()));
-        }
+    for (const ColorSetting& c : std::as_const(FColorSettings))
+        c.Set(LoadInteger(c.Name, c.Get()));
 }
 
 void TZeltDBEditForm::WriteMasterObj() {
@@ -242,21 +290,9 @@ void TZeltDBEditForm::WriteMasterObj() {
             SaveString(name, QString());
     };
     saveChanged(QStringLiteral("Color"), Color(), FOldColor);
-    for (auto it = Griduri.cbegin(); it != Griduri.cend(); ++it)
-        if (QWidget* grid = it.value()) {
-            const QString c = it.key() + QStringLiteral("_Color");
-            const QString f = it.key() + QStringLiteral("_FixColor");
-            saveChanged(c, baseColorOf(grid), FOldControlColors.value(c, baseColorOf(grid)));
-            saveChanged(f, fixedColorOf(grid), FOldControlColors.value(f, fixedColorOf(grid)));
-        }
-    for (auto it = Treeuri.cbegin(); it != Treeuri.cend(); ++it)
-        if (QWidget* tree = it.value()) {
-            const QString c = it.key() + QStringLiteral("_TColor");
-            saveChanged(c, baseColorOf(tree), FOldControlColors.value(c, baseColorOf(tree)));
-        }
-    for (int i = 0; i < Botoane.Count(); ++i)
-        if (auto* b = qobject_cast<TZeltNiceButton*>(Botoane.GetButton(i)))
-            saveChanged(b->objectName() + QStringLiteral("_Color"), b->Color(), b->OldColor);
+    // Only the controls whose values were read have a value to compare with.
+    for (const ColorSetting& c : std::as_const(FColorSettings))
+        saveChanged(c.Name, c.Get(), c.Old);
 }
 
 void TZeltDBEditForm::ReadSettings() {
@@ -332,7 +368,7 @@ void TZeltDBEditForm::DoShow() {
         f.setUnderline(false);
         f.setStrikeOut(false);
         label->setFont(f);
-        label->move(width() - label->width() - qRound(30 * Scale()), ClientRect().top() + 1);
+        PlaceLabelInfo();
     }
     RecPanel->hide();
     RecPanel->lower();

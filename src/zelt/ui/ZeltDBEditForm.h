@@ -77,8 +77,8 @@ public:
     QString LoadString(const QString& name, const QString& def);
     bool LoadBoolean(const QString& name, bool def);
     QDate LoadDate(const QString& name, const QDate& def);
-    // An empty stored text gives the default; a found value counts in LoadedCount. Raises
-    // EZeltError for a stored text that is not a number (which ends the reading of the settings).
+    // An empty stored text, or one that is no number (decimal, or hex after "$" or "0x"), gives
+    // the default; a number found counts in LoadedCount.
     int LoadInteger(const QString& name, int def);
 
     virtual void WriteMasterObj();
@@ -130,8 +130,18 @@ private:
     void PlayMacro();
     void ReportMacroError();
 
+    // A control's colour kept in the settings: its entry name ("<component>_Color", "_FixColor",
+    // "_TColor", "_MiddleCol"), how to read and set it, and its value before the settings were read.
+    struct ColorSetting {
+        QString Name;
+        std::function<TColor()> Get;
+        std::function<void(TColor)> Set;
+        TColor Old;
+    };
+    QList<ColorSetting> ControlColorSettings();
+
     TZeltDataSource* FMainSource = nullptr;
     TZeltEventProxy* FEventProxy = nullptr;
     std::unique_ptr<TZeltAccel> FAccelObj;
-    QMap<QString, TColor> FOldControlColors;
+    QList<ColorSetting> FColorSettings;
 };

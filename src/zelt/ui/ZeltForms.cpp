@@ -247,9 +247,9 @@ std::unique_ptr<QMenu> TZeltForm::BuildSystemMenu() {
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("SystemMenu"));
-    const bool maximized = isMaximized();
+    const bool maximized = IsZoomed();
     const bool minimized = isMinimized();
-    QAction* restore = menu->addAction(QStringLiteral("&Restaureaza"), this, [this] { showNormal(); });
+    QAction* restore = menu->addAction(QStringLiteral("&Restaureaza"), this, [this] { Restore(); });
     restore->setEnabled(maximized || minimized);
     QAction* move = menu->addAction(QStringLiteral("&Muta"), this, [this] { StartSystemMove(); });
     move->setEnabled(!maximized);
@@ -260,13 +260,47 @@ std::unique_ptr<QMenu> TZeltForm::BuildSystemMenu() {
     size->setEnabled(Sizeable() && !maximized);
     QAction* minimize = menu->addAction(QStringLiteral("Mi&nimizeaza"), this, [this] { showMinimized(); });
     minimize->setEnabled(!minimized);
-    QAction* maximize = menu->addAction(QStringLiteral("Ma&ximizeaza"), this, [this] { showMaximized(); });
+    QAction* maximize = menu->addAction(QStringLiteral("Ma&ximizeaza"), this, [this] { Maximize(); });
     maximize->setEnabled(Sizeable() && !maximized);
     menu->addSeparator();
     // The window is closed by its own code only.
     QAction* close = menu->addAction(QStringLiteral("&Inchide    ALT+F4"));
     close->setEnabled(false);
     return menu;
+}
+
+bool TZeltForm::MaximizedGeometry(QRect&) const {
+    return false;
+}
+
+void TZeltForm::Maximize() {
+    QRect target;
+    if (!MaximizedGeometry(target)) {
+        showMaximized();
+        return;
+    }
+    if (!FZoomed) {
+        FNormalGeometry = geometry();
+        FZoomed = true;
+    }
+    if (isMinimized())
+        showNormal();
+    setGeometry(target);
+}
+
+void TZeltForm::Restore() {
+    if (FZoomed) {
+        FZoomed = false;
+        if (isMinimized())
+            showNormal();
+        setGeometry(FNormalGeometry);
+        return;
+    }
+    showNormal();
+}
+
+bool TZeltForm::IsZoomed() const {
+    return FZoomed || isMaximized();
 }
 
 void TZeltForm::ShowSystemMenu(QPoint globalPos) {
@@ -603,7 +637,7 @@ void TZeltForm::paintEvent(QPaintEvent*) {
 
 void TZeltForm::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && Sizeable() && !isMaximized() && !ClientRect().contains(pos)) {
+    if (event->button() == Qt::LeftButton && Sizeable() && !IsZoomed() && !ClientRect().contains(pos)) {
         const int m = FrameWidth() + FBorderWidth;
         Qt::Edges edges;
         if (pos.x() < m)
@@ -676,6 +710,7 @@ QWidget* resolveOwner(QWidget* owner) {
 } // namespace
 
 TZeltTitleForm::TZeltTitleForm(QWidget* owner) : TZeltPaintedForm(resolveOwner(owner)) {
+    ApplyMinTrackSize();
     BufMaxWidth = width();
     BufMaxHeight = height();
     BufTop = y();
@@ -683,6 +718,24 @@ TZeltTitleForm::TZeltTitleForm(QWidget* owner) : TZeltPaintedForm(resolveOwner(o
 }
 
 TZeltTitleForm::~TZeltTitleForm() = default;
+
+void TZeltTitleForm::ApplyMinTrackSize() {
+    const QSize least = MinTrackSize();
+    if (minimumWidth() < least.width() || minimumHeight() < least.height())
+        setMinimumSize(qMax(minimumWidth(), least.width()), qMax(minimumHeight(), least.height()));
+}
+
+bool TZeltTitleForm::MaximizedGeometry(QRect& geometry) const {
+    QSize size;
+    if (const QWidget* main = ZeltCommonInfo::MainForm())
+        size = main->size();
+    else if (const QScreen* s = screen())
+        size = s->geometry().size();
+    else
+        return false;
+    geometry = QRect(QPoint(0, 0), size);
+    return true;
+}
 
 TZeltTitleBar* TZeltTitleForm::TitleBar() {
     Loaded();
@@ -709,6 +762,7 @@ void TZeltTitleForm::SetVisibleLabelInfo(bool visible) {
 
 void TZeltTitleForm::DoLoaded() {
     TZeltPaintedForm::DoLoaded();
+    ApplyMinTrackSize();
     if (Color() == clDefault)
         SetColor(0x909090);
     const double s = Scale();
@@ -748,6 +802,9 @@ void TZeltTitleForm::DoLoaded() {
     // The label lies on the bar: presses go through to the bar, which drags the window.
     FLabelInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
     FLabelInfo->raise();
+    // A new caption changes the label's width: it is placed again, as every hit test did.
+    FLabelInfo->installEventFilter(this);
+    connect(FLabelInfo, &TZeltFmtLabel::CaptionChanged, this, &TZeltTitleForm::PlaceLabelInfo);
     WatchTitleBar();
     UpdateContentsMargins();
     PlaceTitleBar();
@@ -778,7 +835,9 @@ void TZeltTitleForm::PlaceLabelInfo() {
         return;
     FPlacingLabel = true;
     FLabelInfo->SetAutoSize(true);
-    FLabelInfo->move(width() - FLabelInfo->width() - qRound(30 * Scale()), ClientRect().top() + 1);
+    // Left and top count from the client area's origin; the width is the whole form's.
+    const QRect client = ClientRect();
+    FLabelInfo->move(client.x() + width() - FLabelInfo->width() - qRound(30 * Scale()), client.y() + 1);
     FPlacingLabel = false;
 }
 
@@ -870,6 +929,8 @@ void TZeltTitleForm::PaintFrame(QPainter& p) {
 }
 
 bool TZeltTitleForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FLabelInfo && event->type() == QEvent::Resize)
+        PlaceLabelInfo();
     if (watched == FTitleBar) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -888,7 +949,7 @@ bool TZeltTitleForm::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick: {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::LeftButton && me->position().x() >= kCaptionStart && Sizeable()) {
-                isMaximized() ? showNormal() : showMaximized();
+                IsZoomed() ? Restore() : Maximize();
                 return true;
             }
             break;

@@ -152,6 +152,12 @@ public:
     // The system menu with the Romanian commands, close greyed; none for a form without a border
     // or without the system-menu icon. Shown on Alt+Space and a right press on the title bar.
     std::unique_ptr<QMenu> BuildSystemMenu();
+    // Maximising and restoring, as the title bar's double click and the system menu do them. A
+    // form that gives its own maximised geometry is placed there (and back) by the form itself;
+    // otherwise the platform maximises it.
+    void Maximize();
+    void Restore();
+    bool IsZoomed() const;
     void ShowSystemMenu(QPoint globalPos);
     void CreateTransparentPanel(bool withShow);
     void ShowTransparentPanel();
@@ -210,6 +216,8 @@ protected:
     void UpdateContentsMargins();
     // The top room the title layer keeps for its bar.
     virtual int TitleRoom() const { return 0; }
+    // Where the maximised window goes; false leaves it to the platform.
+    virtual bool MaximizedGeometry(QRect& geometry) const;
     // Starts moving the window with the mouse; false when the platform cannot.
     bool StartSystemMove();
 
@@ -256,6 +264,8 @@ private:
     bool FEffectivelyDisabled = false;
     QPointer<QWindow> FWatchedWindow;
     HandDrag FDrag;
+    bool FZoomed = false;
+    QRect FNormalGeometry;
 };
 
 class TZeltPaintedForm : public TZeltForm {
@@ -315,6 +325,10 @@ public:
     // Keeps the label at the right end of the title bar.
     void PlaceLabelInfo();
 
+    // The least size the user (or the program) can give the window; larger minimums set on the
+    // form stay in force.
+    static constexpr QSize MinTrackSize() { return QSize(30, 10); }
+
     QPointer<QWidget> ParavanFrm;
     bool SkipRightClick = false;
     int Clickuri = 0;
@@ -336,12 +350,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Maximised: at (0, 0) with the main form's size, or the screen's when there is no main form.
+    bool MaximizedGeometry(QRect& geometry) const override;
 
     // The frame of six lines along the outer edges is drawn on this form.
     virtual bool GetsFrame() const;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void ApplyMinTrackSize();
     void PlaceTitleBar();
     void WatchTitleBar();
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -85,6 +86,8 @@ private slots:
     void unreadableFileIgnoredAndReplaced_data();
     void unreadableFileIgnoredAndReplaced();
     void closeWithoutWritableFolderStillCloses();
+    void badRowCostsOnlyThatRow_data();
+    void badRowCostsOnlyThatRow();
     void placement_data();
     void placement();
     void hiddenControlsFileHidesControls();
@@ -234,6 +237,57 @@ void TestZeltDBEditForm::closeWithoutWritableFolderStillCloses() {
     QVERIFY(form.close());
     QVERIFY(!form.isVisible());
     QCOMPARE(form.FileWrittenAtFormClose, std::optional<bool>(false));
+}
+
+void TestZeltDBEditForm::badRowCostsOnlyThatRow_data() {
+    QTest::addColumn<bool>("buttonRow"); // a good row for the stop button after the bad one
+    QTest::newRow("COLOR=green alone") << false;
+    QTest::newRow("COLOR=green, then a good button colour") << true;
+}
+
+void TestZeltDBEditForm::badRowCostsOnlyThatRow() {
+    QFETCH(bool, buttonRow);
+    const TColor red = ZeltRGB(200, 0, 0);
+    QList<std::pair<QString, QString>> rows{{QStringLiteral("Color"), QStringLiteral("green")}};
+    if (buttonRow)
+        rows.append({QStringLiteral("ZeltTouchButton1_Color"), QString::number(red)});
+    writeRows(rows);
+
+    MainLike form;
+    auto* stop = new TZeltTouchButton(&form);
+    stop->setObjectName(QStringLiteral("ZeltTouchButton1"));
+    stop->SetCaption(QStringLiteral(" X"));
+    stop->setGeometry(form.ClientRect().right() - 28, form.ClientRect().top(), 28, 30);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // Everything but the bad row as defined or stored: the colour, the button's colour, and the
+    // platform's centring (not the framework's 120 pixels from the top).
+    QCOMPARE(form.Color(), clOther);
+    QCOMPARE(stop->Color(), buttonRow ? red : clOther);
+    QVERIFY(form.FixedPosition);
+    const QRect sg = form.screen()->geometry();
+    const QRect centred(sg.x() + (sg.width() - form.width()) / 2, sg.y() + (sg.height() - form.height()) / 2,
+                        form.width(), form.height());
+    QCOMPARE(form.geometry(), centred);
+    // On the screen: the window's own colour where the centred window's background lies.
+    const QImage screen = form.screen()
+                              ->grabWindow(0, centred.x(), centred.y(), centred.width(), centred.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!screen.isNull());
+    QCOMPARE(screen.pixelColor(form.width() / 2 + 100, form.height() - 30), ZeltToQColor(clOther));
+
+    form.close();
+    const auto table = TZeltSettingsTable::FromBytes(fileBytes(kFile));
+    QVERIFY(table);
+    for (const char* property : {"WIDTH", "HEIGHT", "TOP", "LEFT"})
+        QVERIFY(!table->Value(kKey, QLatin1String(property)).isEmpty());
+    QCOMPARE(table->Value(kKey, QStringLiteral("BRECORD_COLOR")), QString());
+    QCOMPARE(table->Value(kKey, QStringLiteral("BWIZZARD_COLOR")), QString());
+    QCOMPARE(table->Value(kKey, QStringLiteral("ZELTTOUCHBUTTON1_COLOR")),
+             buttonRow ? QString::number(red) : QString());
+    QCOMPARE(table->RowCount(), buttonRow ? 5 : 4);
 }
 
 void TestZeltDBEditForm::placement_data() {

@@ -2,6 +2,7 @@
 // pattern, customizers, modal showing, the right-click notification, transparent mode.
 #include "ZeltActives.h"
 #include "ZeltButtons.h"
+#include "ZeltCommonInfo.h"
 #include "ZeltForms.h"
 #include "ZeltMessage.h"
 #include "ZeltTitle.h"
@@ -11,8 +12,10 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -69,6 +72,11 @@ private slots:
     void missingTitleBarAndLabelAreCreated();
     void existingTitleBarIsKept();
     void captionGoesToTheTitleBar();
+    void informationLabelFollowsItsCaption();
+    void minimumTrackingSize_data();
+    void minimumTrackingSize();
+    void maximisingPlacesTheFormAtTheOrigin_data();
+    void maximisingPlacesTheFormAtTheOrigin();
     void systemMenu();
     void systemMenuOnAltSpaceAndTitleBarRightClick_data();
     void systemMenuOnAltSpaceAndTitleBarRightClick();
@@ -129,8 +137,9 @@ void TestZeltForms::missingTitleBarAndLabelAreCreated() {
     QCOMPARE(label->ShadowColor(), clBlack);
     QCOMPARE(label->font().pixelSize(), 11);
     QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
-    // The label sits at the right end of the bar.
-    QCOMPARE(label->x(), form.width() - label->width() - 30);
+    // The label sits at the right end of the bar: its left counts from the client area's origin.
+    QCOMPARE(label->x(), form.ClientRect().x() + form.width() - label->width() - 30);
+    QCOMPARE(label->y(), form.ClientRect().y() + 1);
     // The bar lies inside the frame, at the top of the client area; layouts begin below it.
     QCOMPARE(bar->geometry().topLeft(), form.ClientRect().topLeft());
     QCOMPARE(bar->width(), form.ClientRect().width());
@@ -159,6 +168,89 @@ void TestZeltForms::captionGoesToTheTitleBar() {
     form.SetCaption(QStringLiteral("GPS Tracking"));
     QCOMPARE(form.TitleBar()->Caption(), QStringLiteral("GPS Tracking"));
     QCOMPARE(form.Caption(), QStringLiteral("GPS Tracking"));
+}
+
+void TestZeltForms::informationLabelFollowsItsCaption() {
+    ProbeForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TZeltFmtLabel* label = form.LabelInfo();
+    const int rightEnd = form.ClientRect().x() + form.width() - 30;
+    for (const QString& caption : {QStringLiteral("abc"), QStringLiteral("a much longer information text")}) {
+        label->SetCaption(caption);
+        QVERIFY(label->width() > 0);
+        QCOMPARE(label->x() + label->width(), rightEnd);
+        QCOMPARE(label->y(), form.ClientRect().y() + 1);
+    }
+}
+
+void TestZeltForms::minimumTrackingSize_data() {
+    QTest::addColumn<QSize>("formMinimum"); // the form's own; empty: none
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("got");
+    QTest::newRow("below 30 x 10") << QSize() << QSize(5, 3) << QSize(30, 10);
+    QTest::newRow("only the width below") << QSize() << QSize(12, 200) << QSize(30, 200);
+    QTest::newRow("only the height below") << QSize() << QSize(200, 2) << QSize(200, 10);
+    QTest::newRow("a larger minimum of the form stays") << QSize(100, 50) << QSize(5, 3) << QSize(100, 50);
+}
+
+void TestZeltForms::minimumTrackingSize() {
+    QFETCH(QSize, formMinimum);
+    QFETCH(QSize, asked);
+    QFETCH(QSize, got);
+    ProbeForm form;
+    if (formMinimum.isValid())
+        form.setMinimumSize(formMinimum);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(asked);
+    QCOMPARE(form.size(), got);
+    QVERIFY(form.windowHandle()->minimumSize().width() >= 30);
+    QVERIFY(form.windowHandle()->minimumSize().height() >= 10);
+}
+
+void TestZeltForms::maximisingPlacesTheFormAtTheOrigin_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<bool>("withMainForm");
+    QTest::newRow("title bar double click, main form 640 x 480") << false << true;
+    QTest::newRow("system menu, main form 640 x 480") << true << true;
+    QTest::newRow("title bar double click, no main form: the screen") << false << false;
+}
+
+void TestZeltForms::maximisingPlacesTheFormAtTheOrigin() {
+    QFETCH(bool, byMenu);
+    QFETCH(bool, withMainForm);
+    std::unique_ptr<ProbeForm> main;
+    if (withMainForm) {
+        main = std::make_unique<ProbeForm>();
+        main->setGeometry(200, 150, 640, 480);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        ZeltCommonInfo::SetMainForm(main.get());
+    }
+    ProbeForm form;
+    form.setGeometry(50, 60, 400, 240);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect normal = form.geometry();
+    auto command = [&](const QString& text) {
+        auto menu = form.BuildSystemMenu();
+        for (QAction* a : menu->actions())
+            if (a->text() == text) {
+                QVERIFY(a->isEnabled());
+                a->trigger();
+            }
+    };
+    auto doubleClick = [&] { QTest::mouseDClick(form.TitleBar(), Qt::LeftButton, {}, QPoint(100, 10)); };
+
+    byMenu ? command(QStringLiteral("Ma&ximizeaza")) : doubleClick();
+    const QSize size = withMainForm ? QSize(640, 480) : form.screen()->geometry().size();
+    QTRY_COMPARE(form.geometry(), QRect(QPoint(0, 0), size));
+    QVERIFY(form.IsZoomed());
+    byMenu ? command(QStringLiteral("&Restaureaza")) : doubleClick();
+    QTRY_COMPARE(form.geometry(), normal);
+    QVERIFY(!form.IsZoomed());
+    ZeltCommonInfo::SetMainForm(nullptr);
 }
 
 void TestZeltForms::systemMenu() {

@@ -1,5 +1,6 @@
 #include "ZeltActives.h"
 #include "ZeltFonts.h"
+#include "ZeltForms.h"
 #include "ZeltLabelMarkup.h"
 #include "ZeltUi.h"
 
@@ -86,6 +87,7 @@ private slots:
     void neverShrinks();
     void placement_data();
     void placement();
+    void bottomLabelEndsAtTheBottomOfATitleFormsClientArea();
     void shadowIsDrawnOnePixelRightAndDown();
     void rightAlignedLineEndsAtTheRightEdge();
     void emptyCaptionDrawsNothing();
@@ -191,32 +193,84 @@ void TestZeltLabel::neverShrinks() {
 }
 
 void TestZeltLabel::placement_data() {
+    QTest::addColumn<bool>("framed");
     QTest::addColumn<int>("align");
     QTest::addColumn<QPoint>("topLeft");
-    // A 40 x 20 label in a 300 x 100 parent, first at (10, 10).
-    QTest::newRow("none") << int(alMNone) << QPoint(10, 10);
-    QTest::newRow("top") << int(alMTop) << QPoint(10, 1);
-    QTest::newRow("bottom") << int(alMBottom) << QPoint(10, 79);
-    QTest::newRow("left") << int(alMLeft) << QPoint(1, 10);
-    QTest::newRow("right") << int(alMRight) << QPoint(258, 10);
-    QTest::newRow("centre") << int(alMCenter) << QPoint(130, 40);
+    // A 40 x 20 label in a client area of 300 x 100, first at (10, 10) from the client's origin.
+    // The framed form is 320 x 120: its client area begins at (10, 10), inside the six-pixel frame
+    // and a border of 4; the centred label takes the form's whole width, as the original did.
+    QTest::newRow("none") << false << int(alMNone) << QPoint(10, 10);
+    QTest::newRow("top") << false << int(alMTop) << QPoint(10, 1);
+    QTest::newRow("bottom") << false << int(alMBottom) << QPoint(10, 79);
+    QTest::newRow("left") << false << int(alMLeft) << QPoint(1, 10);
+    QTest::newRow("right") << false << int(alMRight) << QPoint(258, 10);
+    QTest::newRow("centre") << false << int(alMCenter) << QPoint(130, 40);
+    QTest::newRow("framed form, none") << true << int(alMNone) << QPoint(20, 20);
+    QTest::newRow("framed form, top") << true << int(alMTop) << QPoint(20, 11);
+    QTest::newRow("framed form, bottom") << true << int(alMBottom) << QPoint(20, 89);
+    QTest::newRow("framed form, left") << true << int(alMLeft) << QPoint(11, 20);
+    QTest::newRow("framed form, right") << true << int(alMRight) << QPoint(268, 20);
+    QTest::newRow("framed form, centre") << true << int(alMCenter) << QPoint(150, 50);
 }
 
 void TestZeltLabel::placement() {
+    QFETCH(bool, framed);
     QFETCH(int, align);
     QFETCH(QPoint, topLeft);
     Parent p;
-    p.label->setGeometry(10, 10, 40, 20);
+    std::unique_ptr<TZeltForm> form;
+    const QPoint origin = framed ? QPoint(10, 10) : QPoint(0, 0);
+    if (framed) {
+        form = std::make_unique<TZeltForm>();
+        form->SetBorderStyle(bsSizeable);
+        form->SetBorderWidth(4);
+        form->resize(320, 120);
+        QCOMPARE(form->ClientRect(), QRect(10, 10, 300, 100));
+        p.label->setParent(form.get());
+    }
+    p.label->setGeometry(QRect(origin + QPoint(10, 10), QSize(40, 20)));
     p.label->SetCaption(QStringLiteral("i"));
     p.label->SetAlign(TZeltAlign(align));
     p.label->Arrange();
     QCOMPARE(p.label->pos(), topLeft);
     if (align == alMRight) {
-        p.widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(p.widget.get()));
-        p.widget->resize(400, 100);
-        QCOMPARE(p.label->x(), 358);
+        QWidget* parent = p.label->parentWidget();
+        parent->show();
+        QVERIFY(QTest::qWaitForWindowExposed(parent));
+        parent->resize(parent->width() + 100, parent->height());
+        QCOMPARE(p.label->x(), topLeft.x() + 100);
     }
+}
+
+void TestZeltLabel::bottomLabelEndsAtTheBottomOfATitleFormsClientArea() {
+    // A form with frame, border and a title bar: the label's text is drawn at the bottom of the
+    // client area, not a title bar's and a frame's height above it.
+    TZeltTitleForm form;
+    form.SetColor(clOther);
+    form.SetBorderWidth(2);
+    form.resize(300, 160);
+    form.Loaded();
+    auto* label = new TZeltFmtLabel(&form);
+    label->setFont(labelFont());
+    label->SetFontColor(clWhite);
+    label->SetTransparent(true);
+    label->SetAlign(alMBottom);
+    label->setGeometry(60, 60, 1, 1);
+    label->SetCaption(QStringLiteral("Jos"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect client = form.ClientRect();
+    QVERIFY(client.top() > 0);
+    QCOMPARE(label->geometry().bottom(), client.bottom() - 1);
+
+    const QImage img = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int lowest = -1;
+    for (int y = client.top(); y <= client.bottom(); ++y)
+        for (int x = client.left(); x <= client.right(); ++x)
+            if (img.pixelColor(x, y) == Qt::white)
+                lowest = y;
+    QVERIFY(lowest > client.bottom() - label->height());
+    QVERIFY(lowest < client.bottom());
 }
 
 void TestZeltLabel::shadowIsDrawnOnePixelRightAndDown() {
@@ -257,10 +311,15 @@ void TestZeltLabel::rightAlignedLineEndsAtTheRightEdge() {
 }
 
 void TestZeltLabel::emptyCaptionDrawsNothing() {
+    // Nothing is drawn, and the label is neither grown nor placed by its alignment.
     Parent p;
     p.label->setGeometry(10, 10, 60, 20);
+    p.label->SetAlign(alMBottom);
     QCOMPARE(countIn(p.shot(), QColor(255, 255, 255)), 0);
-    QCOMPARE(p.label->size(), QSize(60, 20));
+    p.label->Arrange();
+    QCOMPARE(p.label->geometry(), QRect(10, 10, 60, 20));
+    p.label->SetCaption(QStringLiteral("x"));
+    QCOMPARE(p.label->y(), 100 - 20 - 1);
 }
 
 void TestZeltLabel::loadingTurnsNineAndTenPointsIntoEight_data() {
