@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifndef ODOLINK_VERSION
+#define ODOLINK_VERSION "0"
+#endif
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -55,10 +59,29 @@ QString LogDirProblem(const QString& path) {
     return {};
 }
 
+QString HelpText() {
+    return CommandLineUsage() + QStringLiteral(R"(
+
+Keeps the fleet's dashboard odometer readings up to date from the TrackGPS service. Without
+arguments it runs one update pass with the configuration Odolink.ini beside the executable and
+writes its run log there.
+
+  --config FILE  read FILE instead of Odolink.ini beside the executable; the run log goes beside
+                 FILE unless --log-dir says where
+  --log-dir DIR  write the run log into DIR (an existing folder the run can write)
+  --check        check the setup instead of running: read the configuration, connect to the
+                 database and the company, say what a pass would ask and skip, and make one real
+                 service call; stores nothing and writes no log; exit code 0 when every step
+                 worked, 1 otherwise
+  --help         print this help and exit
+  --version      print the version and exit
+)");
+}
+
 } // namespace
 
 QString CommandLineUsage() {
-    return QStringLiteral("Usage: odolink [--config FILE] [--log-dir DIR]");
+    return QStringLiteral("Usage: odolink [--config FILE] [--log-dir DIR] [--check] [--help] [--version]");
 }
 
 TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString& workingDir) {
@@ -66,8 +89,22 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
     TCommandLine options;
     bool haveConfig = false;
     bool haveLogDir = false;
+    bool help = false;
+    bool version = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--check")) {
+            options.Check = true;
+            continue;
+        }
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            help = true;
+            continue;
+        }
+        if (argument == QLatin1String("--version")) {
+            version = true;
+            continue;
+        }
         QString name = argument;
         std::optional<QString> value;
         const qsizetype equals = argument.indexOf(u'=');
@@ -99,6 +136,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
         *target = QDir::cleanPath(base.absoluteFilePath(*value));
     }
 
+    if (help || version) {
+        TCommandLineResult result;
+        result.Out = help ? HelpText() : QStringLiteral("odolink " ODOLINK_VERSION "\n");
+        return result;
+    }
     if (haveConfig) {
         const QString problem = ConfigFileProblem(options.ConfigFile);
         if (!problem.isEmpty())
@@ -108,8 +150,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
         const QString problem = LogDirProblem(options.LogDir);
         if (!problem.isEmpty())
             return Refuse(QStringLiteral("--log-dir %1: %2").arg(options.LogDir, problem));
-    } else if (haveConfig) {
-        // The log goes beside the configuration: that folder must take it too.
+    } else if (haveConfig && !options.Check) {
+        // The log goes beside the configuration: that folder must take it too (the check writes none).
         const QString folder = QFileInfo(options.ConfigFile).absolutePath();
         const QString problem = LogDirProblem(folder);
         if (!problem.isEmpty())

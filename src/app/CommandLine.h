@@ -13,9 +13,12 @@ struct TCommandLine {
     QString ConfigFile;
     // --log-dir DIR, made absolute: the folder that receives the run log. Empty when not given.
     QString LogDir;
+    // --check: the operator's setup check instead of a run.
+    bool Check = false;
 };
 
-// Either options to run with, or an answer to print and an exit code to end with at once.
+// Either options to run with, or an answer to print and an exit code to end with at once (--help and
+// --version: the text on Out and 0).
 struct TCommandLineResult {
     std::optional<TCommandLine> Options;
     int ExitCode = 0;

@@ -2,7 +2,8 @@
 
 #include "Clock.h"
 #include "Gauge.h"
-#include "SoapTransport.h"
+#include "JobSteps.h"
+#include "OdolinkConfig.h"
 #include "SoapValues.h"
 #include "TrackGPS.h"
 #include "ZeltButtons.h"
@@ -11,7 +12,6 @@
 #include "ZeltDBSQLTable.h"
 #include "ZeltFonts.h"
 #include "ZeltFormats.h"
-#include "ZeltIniFile.h"
 #include "ZeltMessageDlg.h"
 #include "ZeltSQLConnection.h"
 #include "ZeltTexte.h"
@@ -26,15 +26,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
-
-#ifndef ODOLINK_TRACKGPS_DEFAULT_URL
-#define ODOLINK_TRACKGPS_DEFAULT_URL "https://localhost/TrackGPS.WCFService/TrackGPSWs.svc"
-#endif
+#include <exception>
 
 namespace {
-
-const QString kSection = QStringLiteral("Configurari");
 
 // The provider counts every call: each one starts at least this long after the previous one began.
 constexpr qint64 kServiceCallSpacingMs = 32000;
@@ -65,7 +61,7 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
               : inFolder(context.exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : context.exeDir,
                          QStringLiteral("Odolink.ini"))),
       FLogDir(context.logDir.isEmpty() ? QFileInfo(FConfigFile).path() : context.logDir),
-      FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? QStringLiteral(ODOLINK_TRACKGPS_DEFAULT_URL)
+      FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? JobSteps::BuiltInServiceUrl()
                                                        : context.defaultTrackGPSUrl) {
     // Sizes are those of a 120 dpi design, scaled to the screen.
     const double s = logicalDpiY() / 120.0;
@@ -166,8 +162,11 @@ QString TDEzeriRAZ::LogFileName() const {
     return TRunLog::FileName(FLogDir, FOpenDate);
 }
 
-QString TDEzeriRAZ::FromConfigFolder(const QString& path) const {
-    return QFileInfo(FConfigFile).dir().absoluteFilePath(path);
+QString TDEzeriRAZ::SummaryFileName() const {
+    if (Options.SummaryFile.isEmpty())
+        return QString();
+    // A file the run writes: from the log's folder, never from the configuration's (perhaps /etc).
+    return QDir(QFileInfo(LogFileName()).absolutePath()).absoluteFilePath(Options.SummaryFile);
 }
 
 void TDEzeriRAZ::Timer1Timer() {
@@ -179,7 +178,11 @@ void TDEzeriRAZ::StartUpdate() {
     FJobRunning = true;
     struct Finished {
         TDEzeriRAZ* w;
+        int uncaught = std::uncaught_exceptions();
         ~Finished() {
+            // An error leaving the job goes on to the unexpected-error handler: the run did not complete.
+            if (std::uncaught_exceptions() > uncaught)
+                w->FOutcome.Fail(TRunOutcome::TFailure::Unexpected);
             w->FJobRunning = false;
             emit w->jobFinished();
         }
@@ -189,8 +192,15 @@ void TDEzeriRAZ::StartUpdate() {
     UseServiceTrust();
     if (!ConnectToOracle()) {
         Log(QStringLiteral("Eroare la conectare la Oracle "));
-    } else if (ParametriConectareSOAP_OK()) {
-        UpdateKMBord();
+        FOutcome.Fail(TRunOutcome::TFailure::Connection);
+    } else {
+        // Both checks always run, so one run shows every configuration line at once.
+        const bool credentials = ParametriConectareSOAP_OK();
+        const bool options = OptiuniValide();
+        if (credentials && options)
+            UpdateKMBord();
+        else
+            FOutcome.Fail(TRunOutcome::TFailure::Configuration);
     }
     close();
 }
@@ -249,20 +259,19 @@ void TDEzeriRAZ::Log(const QString& message) {
 }
 
 void TDEzeriRAZ::LoadConfig() {
-    const ZeltIniFile ini = ZeltIniFile::fromFile(ConfigFileName());
-    OraDBName = ini.ReadString(kSection, QStringLiteral("OraDbName"), QStringLiteral("ZeltDB2"));
-    NumeFirma = ini.ReadString(kSection, QStringLiteral("NumeFirma"));
-    TrackGPSUser = ini.ReadString(kSection, QStringLiteral("TrackGPSUser"));
-    TrackGPSParola = ini.ReadString(kSection, QStringLiteral("TrackGPSParola"));
-    DriverID = ini.ReadString(kSection, QStringLiteral("DriverID"), QStringLiteral("Ora"));
-    TrackGPSUrl = ini.ReadString(kSection, QStringLiteral("TrackGPSUrl"), FDefaultUrl);
-    TrackGPSCaFile = ini.ReadString(kSection, QStringLiteral("TrackGPSCaFile"));
+    const TOdolinkConfig c = TOdolinkConfig::Load(ConfigFileName(), FDefaultUrl);
+    OraDBName = c.OraDBName;
+    NumeFirma = c.NumeFirma;
+    TrackGPSUser = c.TrackGPSUser;
+    TrackGPSParola = c.TrackGPSParola;
+    DriverID = c.DriverID;
+    TrackGPSUrl = c.TrackGPSUrl;
+    TrackGPSCaFile = c.TrackGPSCaFile;
+    Options = c.Options;
 }
 
 void TDEzeriRAZ::UseServiceTrust() {
-    TSoapTransportOptions options = TSoapTransportOptions::Default();
-    options.CaFile = TrackGPSCaFile.isEmpty() ? QString() : FromConfigFolder(TrackGPSCaFile);
-    TSoapTransportOptions::SetDefault(options);
+    JobSteps::UseServiceTrust(TrackGPSCaFile, QFileInfo(FConfigFile).absolutePath());
 }
 
 bool TDEzeriRAZ::ParametriConectareSOAP_OK() {
@@ -278,26 +287,25 @@ bool TDEzeriRAZ::ParametriConectareSOAP_OK() {
     return ok;
 }
 
+bool TDEzeriRAZ::OptiuniValide() {
+    for (const auto& [key, value] : Options.Invalid)
+        Log(QStringLiteral("Valoare invalida pentru parametrul ") + key + QStringLiteral(" : ") + value);
+    return Options.Invalid.isEmpty();
+}
+
 bool TDEzeriRAZ::ConnectToOracle() {
     bool result = false;
     if (OraDBName.isEmpty()) {
         Log(QStringLiteral("Nu ai setat in configurari parametrul OraDBName"));
+        FOutcome.Fail(TRunOutcome::TFailure::Configuration);
         return false;
     }
     if (NumeFirma.isEmpty()) {
         Log(QStringLiteral("Nu ai setat in configurari parametrul NumeFirma"));
+        FOutcome.Fail(TRunOutcome::TFailure::Configuration);
         return false;
     }
-    ZeltConn->SetParam(QStringLiteral("DriverID"), DriverID);
-    // The embedded engine's folder is found from the configuration's folder; an Oracle name is sent
-    // as written.
-    const bool embedded = DriverID.compare(u"SQLite", Qt::CaseInsensitive) == 0;
-    ZeltConn->SetParam(QStringLiteral("DataBase"),
-                       embedded && QFileInfo(OraDBName).isRelative() && !OraDBName.trimmed().isEmpty()
-                           ? FromConfigFolder(OraDBName)
-                           : OraDBName);
-    ZeltConn->SetParam(QStringLiteral("User_Name"), QStringLiteral("OWLFZEJQWV"));
-    ZeltConn->SetParam(QStringLiteral("Password"), QStringLiteral("KOBRAVETIN"));
+    JobSteps::ConfigureSession(*ZeltConn, DriverID, OraDBName, QFileInfo(FConfigFile).absolutePath());
     try {
         ZeltConn->SetConnected(true);
         result = ZeltConn->Connected();
@@ -321,46 +329,11 @@ bool TDEzeriRAZ::ConnectToOracle() {
 }
 
 bool TDEzeriRAZ::CompanySchema_OK() {
-    bool ok = false;
-    auto probe = std::make_unique<TZeltDBSQLTable>();
-    probe->SetConnection(ZeltConn);
-    probe->SetSQLText(QStringLiteral("SELECT COUNT(*) FROM <OWNER>.TMP_NARTOBJ"));
-    try {
-        probe->Open();
-        ok = true;
-    } catch (...) {
-        // Whatever the reason, the company is not usable; the caller says so.
-        ok = false;
-    }
-    probe.reset();
-    return ok;
+    // Whatever the reason, the company is not usable; the caller says so.
+    return !JobSteps::ProbeCompany(*ZeltConn).has_value();
 }
 
 namespace {
-
-// The vehicle list: each tracked vehicle with the value and date of its last reading.
-const QStringList kVehicleQuery = {
-    QStringLiteral("SELECT "),
-    QStringLiteral("  P.CODNPARCAUT, "),
-    QStringLiteral("  P0.KMBORD, "),
-    QStringLiteral("  P0.DATABORD, "),
-    QStringLiteral("  P.NRINREG, "),
-    QStringLiteral("  P.CODEXTERN "),
-    QStringLiteral("FROM "),
-    QStringLiteral("  <OWNER>.NPARCAUT P "),
-    QStringLiteral("  LEFT JOIN "),
-    QStringLiteral("  (SELECT "),
-    QStringLiteral("     CODNPARCAUT, "),
-    QStringLiteral("     MAX(KMBORD) KEEP (Dense_Rank LAST ORDER BY DATABORD) KMBORD, "),
-    QStringLiteral("     MAX(DATABORD) KEEP (Dense_Rank LAST ORDER BY DATABORD) DATABORD  "),
-    QStringLiteral("   FROM "),
-    QStringLiteral("     <OWNER>.NPARC0 "),
-    QStringLiteral("   GROUP BY CODNPARCAUT "),
-    QStringLiteral("  ) P0 ON P0.CODNPARCAUT = P.CODNPARCAUT "),
-    QStringLiteral("WHERE "),
-    QStringLiteral("  P.CODEXTERN IS NOT NULL "),
-    QStringLiteral("  AND P0.DATABORD IS NOT NULL"),
-};
 
 const QString kQuestionDate = QStringLiteral("dd.mm.yyyy hh:nn");
 
@@ -385,13 +358,6 @@ QString notADistance(double km, qint64 lastKm, double newKm) {
     return {};
 }
 
-// Days between two wall-clock times, as a floating day count: daylight saving does not stretch a day.
-double wallDaysBetween(const QDateTime& from, const QDateTime& to) {
-    const QDateTime a(from.date(), from.time(), Qt::UTC);
-    const QDateTime b(to.date(), to.time(), Qt::UTC);
-    return double(a.msecsTo(b)) / 86400000.0;
-}
-
 } // namespace
 
 void TDEzeriRAZ::UpdateKMBord() {
@@ -410,19 +376,21 @@ void TDEzeriRAZ::UpdateKMBord() {
         }
     } closing{this, query};
 
-    query->SetSQLLines(kVehicleQuery);
+    query->SetSQLLines(JobSteps::VehicleQuery(Options.OldestReadingFirst));
     query->Open();
+    FOutcome.Vehicles = query->RecordCount();
     Log(QString::number(query->RecordCount()) + QStringLiteral("  autovehicole de actualizat "));
     query->First();
     gauge->SetMinValue(0);
     gauge->SetMaxValue(query->RecordCount());
+    // Tolerated faults in a row: the third means the service refuses everyone (wrong credentials).
+    int faultsInRow = 0;
     while (!query->Eof()) {
         gauge->SetProgress(query->RecNo());
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         FDataBord = query->FieldByName(QStringLiteral("DataBord")).AsDateTime();
         const QString nrInreg = query->FieldByName(QStringLiteral("NrInreg")).AsString();
-        const QDateTime today(clock().now().date(), QTime(0, 0));
-        const bool tooOld = wallDaysBetween(FDataBord, today) > 30.0;
+        const bool tooOld = JobSteps::TooOldToAsk(FDataBord, clock().now());
         // Held before its line, so that the line shows when the question is really asked. A stop
         // during the hold ends the pass as during a wait: this vehicle is asked next run.
         if (!tooOld && !HoldServiceCall())
@@ -434,16 +402,36 @@ void TDEzeriRAZ::UpdateKMBord() {
         bool EroareSoap = false;
         if (tooOld) {
             Log(QStringLiteral("Nu pot interoga un interval mai mare de 30 de zile. Vezi : ") + nrInreg);
+            ++FOutcome.Skipped;
         } else {
-            UpdateVehicleKM(EroareSoap);
+            switch (UpdateVehicleKM(EroareSoap)) {
+            case TVehicleStep::Stored:
+                ++FOutcome.Stored;
+                faultsInRow = 0;
+                break;
+            case TVehicleStep::Refused:
+                ++FOutcome.Refused;
+                faultsInRow = 0;
+                break;
+            case TVehicleStep::Fault:
+                ++FOutcome.ServiceErrors;
+                if (Options.ContinueOnServiceFault && ++faultsInRow < 3)
+                    EroareSoap = false;
+                break;
+            case TVehicleStep::Failure:
+                ++FOutcome.ServiceErrors;
+                break;
+            }
         }
+        if (EroareSoap)
+            FOutcome.Fail(TRunOutcome::TFailure::Service);
         if (EroareSoap || StopFortat)
             break;
         query->Next();
     }
 }
 
-void TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
+TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     EroareSoap = false;
     FSoapErrorMsg.clear();
     TZeltDBSQLTable& query = *FQuery;
@@ -457,14 +445,31 @@ void TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
                                                FDataBord, DataEnd, EroareSoap, FSoapErrorMsg);
     const qint64 lastKm = EroareSoap ? 0 : query.FieldByName(QStringLiteral("KmBord")).AsInteger();
     const double newValue = std::trunc(double(lastKm) + km);
+    // The service answered, but with something that is not a distance: a fault of this vehicle.
+    bool notDistance = false;
     if (!EroareSoap) {
         // Stored, such a value would stop every later run at this vehicle.
         FSoapErrorMsg = notADistance(km, lastKm, newValue);
-        EroareSoap = !FSoapErrorMsg.isEmpty();
+        EroareSoap = notDistance = !FSoapErrorMsg.isEmpty();
     }
     if (EroareSoap) {
         Log(QStringLiteral("Eroare server SOAP : ") + FSoapErrorMsg);
-        return;
+        return notDistance || client.LastErrorIsFault() ? TVehicleStep::Fault : TVehicleStep::Failure;
+    }
+    if (Options.MaxKmPerDay) {
+        // The vehicle keeps its last reading: the next run asks the longer interval again.
+        const QString nrInreg = query.FieldByName(QStringLiteral("NrInreg")).AsString();
+        const double days = std::max(1.0, double(FDataBord.msecsTo(DataEnd)) / 86400000.0);
+        const QString refused = QStringLiteral("KM respinsi : ") + FormatFloat(QStringLiteral("0.000"), km) +
+                                QStringLiteral(" pentru ") + nrInreg;
+        if (km < 0) {
+            Log(refused + QStringLiteral(" (negativ)"));
+            return TVehicleStep::Refused;
+        }
+        if (km > *Options.MaxKmPerDay * days) {
+            Log(refused + QStringLiteral(" (peste ") + Options.MaxKmPerDayText + QStringLiteral(" km/zi)"));
+            return TVehicleStep::Refused;
+        }
     }
 
     const qint64 newKm = qint64(newValue);
@@ -483,6 +488,7 @@ void TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     ZeltConn->ExecuteDirect(QStringLiteral("COMMIT"));
     if (query.RecNo() < query.RecordCount())
         FaNani(32);
+    return TVehicleStep::Stored;
 }
 
 void TDEzeriRAZ::FormClose(TCloseAction&) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "RunLog.h"
+#include "RunOptions.h"
+#include "RunOutcome.h"
 
 #include "ZeltDBEditForm.h"
 #include <QDateTime>
@@ -41,6 +43,7 @@ public:
     QString DriverID;
     QString TrackGPSUrl;
     QString TrackGPSCaFile;
+    TRunOptions Options;
 
     QString EroareOracle;
     bool StopFortat = false;
@@ -50,6 +53,12 @@ public:
     QString LogFileName() const;
     QString ConfigFileName() const { return FConfigFile; }
     bool JobRunning() const { return FJobRunning; }
+    // What became of the run so far; complete once the job has finished.
+    const TRunOutcome& Outcome() const { return FOutcome; }
+    // An error reached the unexpected-error handler outside the job (while closing, say).
+    void NoteUnexpectedError() { FOutcome.Fail(TRunOutcome::TFailure::Unexpected); }
+    // The monitoring summary's path (relative names from the log's folder); empty without one.
+    QString SummaryFileName() const;
 
     void Timer1Timer();
     void StartUpdate();
@@ -60,10 +69,19 @@ public:
     void LogFileAdd(const QString& Mesaj);
     void LoadConfig();
     bool ParametriConectareSOAP_OK();
+    // Logs every optional key whose value cannot be used; true when there is none.
+    bool OptiuniValide();
     bool ConnectToOracle();
     bool CompanySchema_OK();
     void UpdateKMBord();
-    void UpdateVehicleKM(bool& EroareSoap);
+    // How one vehicle's step ended.
+    enum class TVehicleStep {
+        Stored,
+        Refused, // the distance failed the MaxKmPerDay guard
+        Fault,   // the service answered with a fault for this vehicle
+        Failure, // the exchange itself failed
+    };
+    TVehicleStep UpdateVehicleKM(bool& EroareSoap);
     void ZeltTouchButton1Click();
     // A log line stamped with the clock's time of day.
     void Log(const QString& message);
@@ -87,8 +105,6 @@ private:
     void PlaceStopButton();
     // A relative TrackGPSCaFile is taken from the configuration's folder.
     void UseServiceTrust();
-    // Files the run only reads may be named relative to the configuration's folder.
-    QString FromConfigFolder(const QString& path) const;
     Clock& clock() const { return *FClock; }
 
     Clock* FClock;
@@ -107,4 +123,5 @@ private:
     TZeltDBSQLTable* FQuery = nullptr;
     QDateTime FDataBord;
     QString FSoapErrorMsg;
+    TRunOutcome FOutcome;
 };

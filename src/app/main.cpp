@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 #include "MainTrackGPS.h"
 #include "OdolinkApplication.h"
+#include "OffscreenNotices.h"
+#include "RunEnd.h"
+#include "SetupCheck.h"
 #include "SignalCloser.h"
 #include "TrackGPS.h"
 #include "ZeltCommonInfo.h"
@@ -10,10 +13,11 @@
 #include "ZeltMessageDlg.h"
 #include "ZeltUi.h"
 
+#include <QDir>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char** argv) {
     // A start that cannot do what it was asked ends here, before any window, log or database.
@@ -25,6 +29,16 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.Out.toLocal8Bit().constData(), stdout);
         std::fputs(commandLine.Err.toLocal8Bit().constData(), stderr);
         return commandLine.ExitCode;
+    }
+    if (commandLine.Options->Check) {
+        QCoreApplication app(argc, argv);
+        const QString configFile =
+            !commandLine.Options->ConfigFile.isEmpty()
+                ? commandLine.Options->ConfigFile
+                : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Odolink.ini"));
+        QTextStream out(stdout);
+        TSetupCheck check({configFile, {}, nullptr}, out);
+        return check.Run();
     }
     TDEzeriRAZContext context;
     context.configFile = commandLine.Options->ConfigFile;
@@ -38,6 +52,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     OdolinkApplication app(argc, argv);
+    SilenceOffscreenNotices();
     ZeltUiSession ui;
     TZeltGlobalException handler;
     FixProcessFormats();
@@ -45,11 +60,13 @@ int main(int argc, char** argv) {
         ZeltMessageDlg(text, caption, mtError, TMsgDlgButtons{mbOK}, mbOK, 0);
     });
 
+    int exitCode = 0;
     {
         TDEzeriRAZ window(context);
         SetDBOwnerMainWindow([&window] { return &window; });
         ZeltCommonInfo::SetMainForm(&window);
         OdolinkApplication::SetErrorHandler([&](QObject* sender, const std::exception& e) {
+            window.NoteUnexpectedError();
             handler.OnException(sender, e);
             // Nobody will close a window left open after an unexpected error: close it, so the
             // log reaches the disk and the run ends.
@@ -76,11 +93,13 @@ int main(int argc, char** argv) {
         SignalCloser closer(&window);
         window.show();
         app.exec();
+        QTextStream err(stderr);
+        exitCode = FinishRun(window, QDateTime::currentDateTime(), err);
         OdolinkApplication::SetErrorHandler({});
         ZeltSetAutoAnswerObserver({});
         ZeltCommonInfo::SetMainForm(nullptr);
         SetDBOwnerMainWindow({});
     }
-    // Every orderly end is a success; the log says what happened.
-    return EXIT_SUCCESS;
+    // Every orderly end is a success unless ExitCodeOnError asks otherwise; the log says what happened.
+    return exitCode;
 }

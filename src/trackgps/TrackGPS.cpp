@@ -1,5 +1,7 @@
 #include "TrackGPS.h"
 
+#include "SoapFault.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -131,12 +133,14 @@ std::unique_ptr<THTTPRIO> TTrackGPS::NewClient() {
 void TTrackGPS::Exchange(const std::function<void(TrackGPSWs::ITrackGPS&)>& call, bool& EroareSoap,
                          QString& SoapErrorMsg) {
     std::unique_ptr<THTTPRIO> rio = NewClient();
+    FLastErrorIsFault = false;
     try {
         const std::unique_ptr<TrackGPSWs::ITrackGPS> service = TrackGPSWs::GetITrackGPS(std::move(rio));
         call(*service);
     } catch (const std::exception& e) {
         EroareSoap = true;
         SoapErrorMsg = messageOf(e);
+        FLastErrorIsFault = dynamic_cast<const ERemotableException*>(&e) != nullptr;
         if (!Mute)
             showError(SoapErrorMsg);
     }

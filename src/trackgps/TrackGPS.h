@@ -36,6 +36,10 @@ public:
                                                                      QString& SoapErrorMsg);
     QString GetCarriersLocation(bool& EroareSoap, QString& SoapErrorMsg);
 
+    // Whether the last failed call was a fault that the service answered, rather than a failure of the
+    // exchange itself (connection, TLS, time-out, HTTP status, unreadable reply).
+    bool LastErrorIsFault() const { return FLastErrorIsFault; }
+
     // The before-execute hook: replaces the serialized request with the service's own envelope.
     void BeforeExecute(const QString& MethodName, QByteArray& SOAPRequest) const;
 
@@ -54,4 +58,5 @@ private:
     QString FIDMasina;
     QString FStartDate;
     QString FEndDate;
+    bool FLastErrorIsFault = false;
 };

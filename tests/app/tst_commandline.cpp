@@ -44,6 +44,10 @@ private slots:
     void refused();
     void refusedForAnOrdinaryUser_data();
     void refusedForAnOrdinaryUser();
+    void answeredAtOnce_data();
+    void answeredAtOnce();
+    void check_data();
+    void check();
 };
 
 void TestCommandLine::accepted_data() {
@@ -100,6 +104,10 @@ void TestCommandLine::refused_data() {
         << QStringList{"--log-dir", "plain.txt"} << "odolink: --log-dir <dir>/plain.txt: is not a folder";
     QTest::newRow("log folder under /etc")
         << QStringList{"--log-dir", "/etc"} << "odolink: --log-dir /etc: run logs are not kept under /etc";
+    QTest::newRow("unknown wins over --help")
+        << QStringList{"--help", "--nope"} << "odolink: unknown argument: --nope" + usage;
+    QTest::newRow("a Qt option is unknown too")
+        << QStringList{"-platform", "offscreen"} << "odolink: unknown argument: -platform" + usage;
     // The log folder is checked only once the configuration is known to be good.
     QTest::newRow("configuration checked first")
         << QStringList{"--log-dir", "nowhere", "--config", "nothing.ini"}
@@ -154,6 +162,46 @@ void TestCommandLine::refusedForAnOrdinaryUser() {
     QVERIFY(!parse.Options.has_value());
     QCOMPARE(parse.ExitCode, 2);
     QCOMPARE(parse.Err, message.replace(QStringLiteral("<dir>"), folder.Dir.path()) + u'\n');
+}
+
+void TestCommandLine::answeredAtOnce_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outStart");
+    QTest::newRow("--help") << QStringList{"--help"} << "Usage: odolink ";
+    QTest::newRow("-h") << QStringList{"-h"} << "Usage: odolink ";
+    QTest::newRow("--version") << QStringList{"--version"} << "odolink 1.";
+    QTest::newRow("--help wins over the rest")
+        << QStringList{"--check", "--config", "nothing.ini", "--help"} << "Usage: odolink ";
+}
+
+void TestCommandLine::answeredAtOnce() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outStart);
+    const Folder folder;
+    const TCommandLineResult parse = ParseCommandLine(folder.Expand(arguments), folder.Dir.path());
+    QVERIFY(!parse.Options.has_value());
+    QCOMPARE(parse.ExitCode, 0);
+    QVERIFY2(parse.Out.startsWith(outStart) && parse.Out.endsWith(u'\n'), qPrintable(parse.Out));
+    QCOMPARE(parse.Err, QString());
+}
+
+void TestCommandLine::check_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("configFile");
+    QTest::newRow("alone") << QStringList{"--check"} << QString();
+    QTest::newRow("with a configuration")
+        << QStringList{"--config", "conf/acme/Odolink.ini", "--check"} << "conf/acme/Odolink.ini";
+}
+
+void TestCommandLine::check() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, configFile);
+    const Folder folder;
+    const TCommandLineResult parse = ParseCommandLine(folder.Expand(arguments), folder.Dir.path());
+    QVERIFY2(parse.Options.has_value(), qPrintable(parse.Err));
+    QVERIFY(parse.Options->Check);
+    QCOMPARE(parse.Options->ConfigFile, configFile.isEmpty() ? QString() : folder.Path(configFile));
+    QVERIFY(!ParseCommandLine({}).Options->Check);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -3,9 +3,12 @@
 // The expected values below were taken from a run of the program before the keys were added.
 #include "AppTestMain.h"
 #include "PassRun.h"
+#include "RunEnd.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QTextStream>
 
 namespace {
 
@@ -38,10 +41,10 @@ QStringList bodyDigests(const QList<QJsonObject>& journal) {
     QStringList out;
     for (const QJsonObject& o : journal)
         out << QString::fromLatin1(
-                   QCryptographicHash::hash(o.value(QStringLiteral("body")).toString().toUtf8(),
-                                            QCryptographicHash::Sha256)
-                       .toHex()
-                       .left(16));
+            QCryptographicHash::hash(o.value(QStringLiteral("body")).toString().toUtf8(),
+                                     QCryptographicHash::Sha256)
+                .toHex()
+                .left(16));
     return out;
 }
 
@@ -61,9 +64,8 @@ private:
 void TestDefaultRun::sameRunAsBefore_data() {
     QTest::addColumn<QStringList>("extraIni");
     QTest::newRow("no optional keys") << QStringList();
-    QTest::newRow("optional keys empty")
-        << QStringList{"MaxKmPerDay=", "ContinueOnServiceFault=", "OldestReadingFirst=", "ExitCodeOnError=",
-                       "SummaryFile="};
+    QTest::newRow("optional keys empty") << QStringList{
+        "MaxKmPerDay=", "ContinueOnServiceFault=", "OldestReadingFirst=", "ExitCodeOnError=", "SummaryFile="};
     QTest::newRow("switches at 0") << QStringList{"ContinueOnServiceFault=0", "OldestReadingFirst=0",
                                                   "ExitCodeOnError=0"};
 }
@@ -78,27 +80,27 @@ void TestDefaultRun::sameRunAsBefore() {
 
     QByteArray log = fileBytes(run.Window->LogFileName());
     log.replace(run.FleetFolder.toUtf8(), "<fleet>");
-    QCOMPARE(log, QByteArray("[14:07:09] Conectat la Oracle \r\n"
-                             "[14:07:09] Conectat la firma : ACME/<fleet>\r\n"
-                             "[14:07:09] Start Update Kilometri bord\r\n"
-                             "[14:07:09] 5  autovehicole de actualizat \r\n"
-                             "[14:07:09] Interogare pentru autovehicol B-01-ABC DataStart : 03.03.2025 14:07 "
-                             "DataEnd : 05.03.2025 14:07\r\n"
-                             "[14:07:09] KM returnati : 12,500\r\n"
-                             "[14:07:41] Interogare pentru autovehicol B-02-OLD DataStart : 24.01.2025 14:07 "
-                             "DataEnd : 05.03.2025 14:07\r\n"
-                             "[14:07:41] Nu pot interoga un interval mai mare de 30 de zile. Vezi : B-02-OLD\r\n"
-                             "[14:07:41] Interogare pentru autovehicol B-03-NEG DataStart : 04.03.2025 14:07 "
-                             "DataEnd : 05.03.2025 14:07\r\n"
-                             "[14:07:41] KM returnati : -0,500\r\n"
-                             "[14:08:13] Interogare pentru autovehicol B-04-UNK DataStart : 04.03.2025 14:07 "
-                             "DataEnd : 05.03.2025 14:08\r\n"
-                             "[14:08:13] Eroare server SOAP : Unknown device IMEI '999'.\r\n"
-                             "[14:08:13] Final Update Kilometri bord\r\n"));
+    QCOMPARE(log,
+             QByteArray("[14:07:09] Conectat la Oracle \r\n"
+                        "[14:07:09] Conectat la firma : ACME/<fleet>\r\n"
+                        "[14:07:09] Start Update Kilometri bord\r\n"
+                        "[14:07:09] 5  autovehicole de actualizat \r\n"
+                        "[14:07:09] Interogare pentru autovehicol B-01-ABC DataStart : 03.03.2025 14:07 "
+                        "DataEnd : 05.03.2025 14:07\r\n"
+                        "[14:07:09] KM returnati : 12,500\r\n"
+                        "[14:07:41] Interogare pentru autovehicol B-02-OLD DataStart : 24.01.2025 14:07 "
+                        "DataEnd : 05.03.2025 14:07\r\n"
+                        "[14:07:41] Nu pot interoga un interval mai mare de 30 de zile. Vezi : B-02-OLD\r\n"
+                        "[14:07:41] Interogare pentru autovehicol B-03-NEG DataStart : 04.03.2025 14:07 "
+                        "DataEnd : 05.03.2025 14:07\r\n"
+                        "[14:07:41] KM returnati : -0,500\r\n"
+                        "[14:08:13] Interogare pentru autovehicol B-04-UNK DataStart : 04.03.2025 14:07 "
+                        "DataEnd : 05.03.2025 14:08\r\n"
+                        "[14:08:13] Eroare server SOAP : Unknown device IMEI '999'.\r\n"
+                        "[14:08:13] Final Update Kilometri bord\r\n"));
 
     const QList<QJsonObject> journal = FSim.Journal().mid(calls);
-    QCOMPARE(bodyDigests(journal),
-             (QStringList{"8dbbc1805b62f3e5", "0eeafffc177ec549", "17ed71960da090f5"}));
+    QCOMPARE(bodyDigests(journal), (QStringList{"8dbbc1805b62f3e5", "0eeafffc177ec549", "17ed71960da090f5"}));
     for (const QJsonObject& o : journal)
         QCOMPARE(o.value(QStringLiteral("contentType")).toString(),
                  QStringLiteral("application/soap+xml; charset=utf-8;"
@@ -114,6 +116,13 @@ void TestDefaultRun::sameRunAsBefore() {
                                 "3 3 2025-03-04 14:07:09 3000 2025 3", "4 4 2025-03-04 14:07:09 4000 2025 3",
                                 "5 5 2025-03-04 14:07:09 5000 2025 3", "6 1 2025-03-05 14:07:00 1012 2025 3",
                                 "7 3 2025-03-05 14:07:00 2999 2025 3"}));
+
+    // The service error ended the pass, and still the exit code is 0; no file besides the log.
+    QString err;
+    QTextStream errStream(&err);
+    QCOMPARE(FinishRun(*run.Window, run.Clock.now(), errStream), 0);
+    QCOMPARE(QDir(run.Dir.path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Odolink.ini"), QFileInfo(run.Window->LogFileName()).fileName()}));
 }
 
 ODOLINK_TEST_MAIN(TestDefaultRun)

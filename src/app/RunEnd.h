@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+
+class QTextStream;
+class TDEzeriRAZ;
+
+// Closes the books on a run once its window has closed and its job has let go: the summary line on
+// `err`, the monitoring summary when the configuration names one (a failure to write it goes to `err`
+// and changes nothing else), and the process's exit code: 0, or 1 for a run that did not complete
+// when ExitCodeOnError is set.
+int FinishRun(const TDEzeriRAZ& window, const QDateTime& end, QTextStream& err);

@@ -1,0 +1,105 @@
+#include "RunSummary.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+QByteArray labelValue(const QString& text) {
+    QByteArray v = text.toUtf8();
+    v.replace('\\', "\\\\").replace('"', "\\\"").replace('\n', "\\n");
+    return v;
+}
+
+QByteArray companyLabel(const QString& company) {
+    return "company=\"" + labelValue(company) + '"';
+}
+
+void series(QByteArray& out, const char* name, const char* help,
+            const QList<QPair<QByteArray, qint64>>& rows) {
+    out += QByteArray("# HELP ") + name + ' ' + help + '\n';
+    out += QByteArray("# TYPE ") + name + " gauge\n";
+    for (const auto& [labels, value] : rows)
+        out += QByteArray(name) + '{' + labels + "} " + QByteArray::number(value) + '\n';
+}
+
+} // namespace
+
+namespace RunSummary {
+
+QString Line(const TRunOutcome& o, const QString& logPath) {
+    return QStringLiteral(
+               "odolink: %1 vehicles: %2 stored, %3 skipped (30 days), %4 refused, %5 service errors, "
+               "%6 not asked; log %7")
+        .arg(o.Vehicles)
+        .arg(o.Stored)
+        .arg(o.Skipped)
+        .arg(o.Refused)
+        .arg(o.ServiceErrors)
+        .arg(o.NotAsked())
+        .arg(logPath);
+}
+
+QByteArray Text(const TRunOutcome& o, const QString& company, const QDateTime& start, const QDateTime& end,
+                qint64 lastSuccess) {
+    const QByteArray c = companyLabel(company);
+    auto outcome = [&](const char* name) { return c + ",outcome=\"" + name + '"'; };
+    QByteArray out;
+    series(out, "odolink_run_start_timestamp_seconds",
+           "When the last run started, in seconds since the epoch.", {{c, start.toSecsSinceEpoch()}});
+    series(out, "odolink_run_end_timestamp_seconds", "When the last run ended, in seconds since the epoch.",
+           {{c, end.toSecsSinceEpoch()}});
+    series(out, "odolink_run_success",
+           "1 when the last run completed, 0 when a configuration, connection, service or unexpected error "
+           "ended it.",
+           {{c, o.Completed() ? 1 : 0}});
+    series(out, "odolink_last_success_timestamp_seconds",
+           "When the last completed run ended, in seconds since the epoch; 0 when none is known.",
+           {{c, lastSuccess}});
+    series(out, "odolink_vehicles", "Vehicles of the last run's pass, by what became of them.",
+           {{outcome("stored"), o.Stored},
+            {outcome("skipped_30_days"), o.Skipped},
+            {outcome("refused"), o.Refused},
+            {outcome("service_error"), o.ServiceErrors},
+            {outcome("not_asked"), o.NotAsked()}});
+    return out;
+}
+
+std::optional<qint64> LastSuccess(const QByteArray& previous, const QString& company) {
+    const QByteArray wanted = "odolink_last_success_timestamp_seconds{" + companyLabel(company) + "} ";
+    for (const QByteArray& line : previous.split('\n')) {
+        if (!line.startsWith(wanted))
+            continue;
+        bool ok = false;
+        const qint64 v = line.mid(wanted.size()).trimmed().toLongLong(&ok);
+        if (ok)
+            return v;
+    }
+    return std::nullopt;
+}
+
+bool Write(const QString& path, const TRunOutcome& outcome, const QString& company, const QDateTime& start,
+           const QDateTime& end, QString* error) {
+    qint64 lastSuccess = 0;
+    if (outcome.Completed()) {
+        lastSuccess = end.toSecsSinceEpoch();
+    } else {
+        QFile previous(path);
+        if (previous.open(QIODevice::ReadOnly))
+            lastSuccess = LastSuccess(previous.read(1 << 20), company).value_or(0);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray text = Text(outcome, company, start, end, lastSuccess);
+    if (file.write(text) != text.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace RunSummary

@@ -1,0 +1,180 @@
+#include "SetupCheck.h"
+
+#include "Clock.h"
+#include "JobSteps.h"
+#include "OdolinkConfig.h"
+#include "TrackGPS.h"
+#include "ZeltDBSQLTable.h"
+#include "ZeltError.h"
+#include "ZeltSQLConnection.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString dateText(const QDateTime& t) {
+    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    return text.trimmed();
+}
+
+// Restores the process-wide default connection when the check ends, whichever way.
+struct DefaultConnectionScope {
+    explicit DefaultConnectionScope(TZeltSQLConnection* c) : previous(DefaultSQLConnection) {
+        DefaultSQLConnection = c;
+    }
+    ~DefaultConnectionScope() { DefaultSQLConnection = previous; }
+    TZeltSQLConnection* previous;
+};
+
+struct Vehicle {
+    QString NrInreg;
+    QString Imei;
+    QDateTime DataBord;
+};
+
+} // namespace
+
+TSetupCheck::TSetupCheck(TContext context, QTextStream& out) : FContext(std::move(context)), FOut(out) {}
+
+void TSetupCheck::Say(const QString& sentence) {
+    FOut << sentence << '\n';
+    FOut.flush();
+}
+
+int TSetupCheck::Run() {
+    ::Clock& clock = FContext.Clock ? *FContext.Clock : systemClock();
+    bool ok = true;
+
+    // Configuration.
+    TOdolinkConfig config;
+    const QString path = QFileInfo(FContext.ConfigFile).absoluteFilePath();
+    if (!QFileInfo(path).isFile()) {
+        Say(QStringLiteral("The configuration file %1 does not exist.").arg(path));
+        return 1;
+    }
+    try {
+        config = TOdolinkConfig::Load(path, FContext.DefaultUrl.isEmpty() ? JobSteps::BuiltInServiceUrl()
+                                                                          : FContext.DefaultUrl);
+    } catch (const std::exception& e) {
+        Say(QStringLiteral("The configuration file %1 cannot be read: %2.").arg(path, oneLine(e.what())));
+        return 1;
+    }
+    QStringList problems;
+    const QPair<QString, QString> required[] = {{QStringLiteral("OraDbName"), config.OraDBName},
+                                                {QStringLiteral("NumeFirma"), config.NumeFirma},
+                                                {QStringLiteral("TrackGPSUser"), config.TrackGPSUser},
+                                                {QStringLiteral("TrackGPSParola"), config.TrackGPSParola}};
+    for (const auto& [key, value] : required)
+        if (value.isEmpty())
+            problems << QStringLiteral("%1 is not set").arg(key);
+    for (const auto& [key, value] : config.Options.Invalid)
+        problems << QStringLiteral("the value \"%1\" of %2 is not valid").arg(value, key);
+    if (problems.isEmpty()) {
+        Say(QStringLiteral("Read the configuration %1.").arg(path));
+    } else {
+        Say(QStringLiteral("The configuration %1 is not complete: %2.")
+                .arg(path, problems.join(QStringLiteral("; "))));
+        ok = false;
+    }
+    if (config.OraDBName.isEmpty() || config.NumeFirma.isEmpty())
+        return 1;
+
+    // Database session and company.
+    TZeltSQLConnection connection;
+    connection.SetParams({QStringLiteral("DriverID=Ora")});
+    JobSteps::ConfigureSession(connection, config.DriverID, config.OraDBName, QFileInfo(path).absolutePath());
+    try {
+        connection.SetConnected(true);
+    } catch (const std::exception& e) {
+        Say(QStringLiteral("Could not connect to the database %1: %2")
+                .arg(config.OraDBName, oneLine(e.what())));
+        return 1;
+    }
+    Say(QStringLiteral("Connected to the database %1.").arg(config.OraDBName));
+    DefaultConnectionScope scope(&connection);
+    connection.SetAdmin(config.NumeFirma);
+    if (const std::optional<QString> error = JobSteps::ProbeCompany(connection)) {
+        Say(QStringLiteral("The company %1 cannot be read: %2").arg(config.NumeFirma, oneLine(*error)));
+        return 1;
+    }
+    Say(QStringLiteral("The company %1 can be read.").arg(config.NumeFirma));
+
+    // Vehicle list and the 30-day rule.
+    QList<Vehicle> asked;
+    QStringList skipped;
+    int total = 0;
+    try {
+        TZeltDBSQLTable query;
+        query.SetConnection(&connection);
+        query.SetSQLLines(JobSteps::VehicleQuery(config.Options.OldestReadingFirst));
+        query.Open();
+        total = query.RecordCount();
+        const QDateTime now = clock.now();
+        for (query.First(); !query.Eof(); query.Next()) {
+            Vehicle v{query.FieldByName(QStringLiteral("NrInreg")).AsString(),
+                      query.FieldByName(QStringLiteral("CodExtern")).AsString(),
+                      query.FieldByName(QStringLiteral("DataBord")).AsDateTime()};
+            if (JobSteps::TooOldToAsk(v.DataBord, now))
+                skipped << v.NrInreg;
+            else
+                asked << v;
+        }
+    } catch (const std::exception& e) {
+        Say(QStringLiteral("The vehicle list cannot be read: %1").arg(oneLine(e.what())));
+        return 1;
+    }
+    QString sentence =
+        QStringLiteral("The vehicle list has %1 vehicles: a pass would ask about %2 and skip %3 by "
+                       "the 30-day rule")
+            .arg(total)
+            .arg(asked.size())
+            .arg(skipped.size());
+    Say(skipped.isEmpty() ? sentence + u'.'
+                          : sentence + QStringLiteral(" (%1).").arg(skipped.join(QStringLiteral(", "))));
+
+    // One real service call.
+    if (config.TrackGPSUser.isEmpty() || config.TrackGPSParola.isEmpty()) {
+        Say(QStringLiteral("The service was not called, because its user name or password is not set."));
+        return 1;
+    }
+    if (asked.isEmpty()) {
+        Say(QStringLiteral("No vehicle would be asked about, so the service was not called."));
+        return ok ? 0 : 1;
+    }
+    const Vehicle& first = asked.first();
+    JobSteps::UseServiceTrust(config.TrackGPSCaFile, QFileInfo(path).absolutePath());
+    TTrackGPS client(config.TrackGPSUser, config.TrackGPSParola, config.TrackGPSUrl);
+    client.Mute = true;
+    bool failed = false;
+    QString error;
+    double km = 0;
+    try {
+        km = client.GetDistanceByIMEI(first.Imei, first.DataBord, clock.now(), failed, error);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = QString::fromUtf8(e.what());
+    }
+    const QString what =
+        QStringLiteral("%1 (IMEI %2) since %3").arg(first.NrInreg, first.Imei, dateText(first.DataBord));
+    if (failed) {
+        Say(QStringLiteral("The service at %1 gave no distance for %2: %3")
+                .arg(config.TrackGPSUrl, what, oneLine(error)));
+        return 1;
+    }
+    if (!std::isfinite(km)) {
+        Say(QStringLiteral("The service at %1 answered for %2 with %3, which is not a distance.")
+                .arg(config.TrackGPSUrl, what, QString::number(km)));
+        return 1;
+    }
+    Say(QStringLiteral("The service at %1 answered for %2: %3 km.")
+            .arg(config.TrackGPSUrl, what, QString::number(km, 'f', 3)));
+    return ok ? 0 : 1;
+}
