@@ -1,6 +1,7 @@
 // A configuration without the optional run keys (or with them empty or switched off) must give the
 // same run as before those keys existed: the same log bytes, the same requests, the same rows.
-// The expected values below were taken from a run of the program before the keys were added.
+// The expected values below were taken from a run of the program before the keys were added (the
+// request digests once calls were held 32 s apart from their starts).
 #include "AppTestMain.h"
 #include "PassRun.h"
 #include "RunEnd.h"
@@ -100,7 +101,7 @@ void TestDefaultRun::sameRunAsBefore() {
                         "[14:08:13] Final Update Kilometri bord\r\n"));
 
     const QList<QJsonObject> journal = FSim.Journal().mid(calls);
-    QCOMPARE(bodyDigests(journal), (QStringList{"8dbbc1805b62f3e5", "0eeafffc177ec549", "17ed71960da090f5"}));
+    QCOMPARE(bodyDigests(journal), (QStringList{"8dbbc1805b62f3e5", "450fafb090d9626e", "da38eb54bb31a8fe"}));
     for (const QJsonObject& o : journal)
         QCOMPARE(o.value(QStringLiteral("contentType")).toString(),
                  QStringLiteral("application/soap+xml; charset=utf-8;"
