@@ -144,8 +144,10 @@ void TDEzeriRAZ::ZeltTouchButton1Click() {
     const TModalResult answer =
         ZeltMessageDlg(QStringLiteral("``Opresti procesul de actualizare ?  "), TMl1->mlConfirmare->Text(),
                        mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, mbYes, 0);
-    StopFortat = answer == mrYes;
-    if (StopFortat)
+    // A window closed while the question was open (the question then closes unanswered) has
+    // stopped the run; no answer takes that back.
+    StopFortat = answer == mrYes || FClosed;
+    if (answer == mrYes)
         Log(QStringLiteral("Oprire fortata update "));
 }
 
@@ -176,33 +178,33 @@ void TDEzeriRAZ::Timer1Timer() {
 
 void TDEzeriRAZ::StartUpdate() {
     FJobRunning = true;
-    struct Finished {
-        TDEzeriRAZ* w;
-        int uncaught = std::uncaught_exceptions();
-        ~Finished() {
-            // An error leaving the job goes on to the unexpected-error handler: the run did not complete.
-            if (std::uncaught_exceptions() > uncaught)
-                w->FOutcome.Fail(TRunOutcome::TFailure::Unexpected);
-            w->FJobRunning = false;
-            emit w->jobFinished();
+    // An error is held, not left to unwind, while the job says it has finished.
+    std::exception_ptr failure;
+    try {
+        LoadConfig();
+        UseServiceTrust();
+        if (!ConnectToOracle()) {
+            Log(QStringLiteral("Eroare la conectare la Oracle "));
+            FOutcome.Fail(TRunOutcome::TFailure::Connection);
+        } else {
+            // Both checks always run, so one run shows every configuration line at once.
+            const bool credentials = ParametriConectareSOAP_OK();
+            const bool options = OptiuniValide();
+            if (credentials && options)
+                UpdateKMBord();
+            else
+                FOutcome.Fail(TRunOutcome::TFailure::Configuration);
         }
-    } finished{this};
-
-    LoadConfig();
-    UseServiceTrust();
-    if (!ConnectToOracle()) {
-        Log(QStringLiteral("Eroare la conectare la Oracle "));
-        FOutcome.Fail(TRunOutcome::TFailure::Connection);
-    } else {
-        // Both checks always run, so one run shows every configuration line at once.
-        const bool credentials = ParametriConectareSOAP_OK();
-        const bool options = OptiuniValide();
-        if (credentials && options)
-            UpdateKMBord();
-        else
-            FOutcome.Fail(TRunOutcome::TFailure::Configuration);
+        close();
+    } catch (...) {
+        failure = std::current_exception();
+        // It goes on to the unexpected-error handler: the run did not complete.
+        FOutcome.Fail(TRunOutcome::TFailure::Unexpected);
     }
-    close();
+    FJobRunning = false;
+    emit jobFinished();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TDEzeriRAZ::FaNani(int Secunde) {
@@ -365,17 +367,23 @@ void TDEzeriRAZ::UpdateKMBord() {
     auto query = std::make_unique<TZeltDBSQLTable>();
     query->SetConnection(ZeltConn);
     FQuery = query.get();
-    // Every way out releases the query and writes the final line; an error then goes on.
-    struct Closing {
-        TDEzeriRAZ* w;
-        std::unique_ptr<TZeltDBSQLTable>& q;
-        ~Closing() {
-            w->FQuery = nullptr;
-            q.reset();
-            w->Log(QStringLiteral("Final Update Kilometri bord"));
-        }
-    } closing{this, query};
+    // Every way out releases the query and writes the final line; an error then goes on. The final
+    // line processes events, which must not happen while an error unwinds: the error is held
+    // meanwhile.
+    std::exception_ptr failure;
+    try {
+        WalkVehicles(query.get());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    FQuery = nullptr;
+    query.reset();
+    Log(QStringLiteral("Final Update Kilometri bord"));
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
+void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
     query->SetSQLLines(JobSteps::VehicleQuery(Options.OldestReadingFirst));
     query->Open();
     FOutcome.Vehicles = query->RecordCount();

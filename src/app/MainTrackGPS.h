@@ -59,6 +59,9 @@ public:
     void NoteUnexpectedError() { FOutcome.Fail(TRunOutcome::TFailure::Unexpected); }
     // The monitoring summary's path (relative names from the log's folder); empty without one.
     QString SummaryFileName() const;
+    // The window's close has begun (its log is being or has been written), whether or not it
+    // finished without an error.
+    bool Closed() const { return FClosed; }
 
     void Timer1Timer();
     void StartUpdate();
@@ -103,6 +106,8 @@ protected:
 private:
     void FormCreate();
     void PlaceStopButton();
+    // Opens the vehicle list and handles its rows; UpdateKMBord closes the pass around it.
+    void WalkVehicles(TZeltDBSQLTable* query);
     // A relative TrackGPSCaFile is taken from the configuration's folder.
     void UseServiceTrust();
     Clock& clock() const { return *FClock; }

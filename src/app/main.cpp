@@ -65,13 +65,27 @@ int main(int argc, char** argv) {
         TDEzeriRAZ window(context);
         SetDBOwnerMainWindow([&window] { return &window; });
         ZeltCommonInfo::SetMainForm(&window);
+        // Quitting while the job is inside a service call would end that call's wait for its
+        // answer: the program ends only once the window's close has begun and the job has let go,
+        // whether or not the close met an error (its log file, say).
+        app.setQuitOnLastWindowClosed(false);
+        auto quitWhenDone = [&app, &window] {
+            QTimer::singleShot(0, &app, [&window] {
+                if (window.Closed() && !window.JobRunning())
+                    QCoreApplication::exit(EXIT_SUCCESS);
+            });
+        };
+        QObject::connect(&window, &TDEzeriRAZ::jobFinished, &app, quitWhenDone);
+        QObject::connect(&window, &TZeltForm::Closing, &app, quitWhenDone);
         OdolinkApplication::SetErrorHandler([&](QObject* sender, const std::exception& e) {
             window.NoteUnexpectedError();
             handler.OnException(sender, e);
             // Nobody will close a window left open after an unexpected error: close it, so the
             // log reaches the disk and the run ends.
-            if (ZeltAutoAnswer() && !window.JobRunning() && window.isVisible())
+            if (ZeltAutoAnswer() && !window.JobRunning() && !window.Closed())
                 QTimer::singleShot(0, &window, [&window] { window.close(); });
+            // The dialog has been answered; an error of the close itself ends the run here.
+            quitWhenDone();
         });
         if (unattended) {
             ZeltSetAutoAnswer(true);
@@ -79,17 +93,6 @@ int main(int argc, char** argv) {
                 window.Log(a.Title + QStringLiteral(" : ") + QString(a.Message).replace(u'\n', u'\r'));
             });
         }
-        // Quitting while the job is inside a service call would end that call's wait for its
-        // answer: the program ends only once the window is closed and the job has let go.
-        app.setQuitOnLastWindowClosed(false);
-        auto quitWhenDone = [&app, &window] {
-            QTimer::singleShot(0, &app, [&app, &window] {
-                if (!window.isVisible() && !window.JobRunning())
-                    app.quit();
-            });
-        };
-        QObject::connect(&window, &TDEzeriRAZ::jobFinished, &app, quitWhenDone);
-        QObject::connect(&window, &TZeltForm::Closing, &app, quitWhenDone);
         SignalCloser closer(&window);
         window.show();
         app.exec();

@@ -8,8 +8,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 
+#include <exception>
 #include <optional>
 
 namespace {
@@ -144,10 +146,19 @@ void TestFaultsDb::stepErrorKeepsCommittedReadings() {
         QVERIFY(QFile::setPermissions(run.FleetFolder, QFile::ReadOwner | QFile::ExeOwner));
         user.emplace();
     }
+    // Nothing that the event loop runs may find the error still unwinding (the pass's final line
+    // processes events).
+    int runWhileUnwinding = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    connect(&probe, &QTimer::timeout, this, [&] { runWhileUnwinding += std::uncaught_exceptions() > 0; });
+    probe.start();
     QVERIFY(run.Run());
+    probe.stop();
     user.reset();
     if (lock)
         QVERIFY(lock->Held());
+    QCOMPARE(runWhileUnwinding, 0);
 
     // The error left the pass after its final line; the window stays open until closed by hand.
     QVERIFY(run.Window->isVisible());

@@ -43,6 +43,7 @@ private slots:
     void stopAnswers_data();
     void stopAnswers();
     void yesDuringTheWaitEndsItAtOnce();
+    void closeWhileTheStopQuestionIsOpen();
     void rejectedInsertShowsTheErrorAndStaysOpen();
     void windowColours();
 
@@ -98,6 +99,37 @@ void TestMainWindowJob::yesDuringTheWaitEndsItAtOnce() {
     QCOMPARE(m.last(), QStringLiteral("Final Update Kilometri bord"));
     QCOMPARE(run.Readings().size(), 3 + 1);
     QVERIFY(!run.Window->isVisible());
+}
+
+// A close from outside (a signal, the window manager) while the stop question is open: the question
+// closes unanswered, and that does not take back the stop the close made.
+void TestMainWindowJob::closeWhileTheStopQuestionIsOpen() {
+    PassRun run(kNow);
+    run.Prepare(vehicles(2), FSim.Url());
+    bool asked = false;
+    run.Clock.OnWakeRequested = [&](const QDateTime&) {
+        if (asked)
+            return;
+        asked = true;
+        QTimer::singleShot(0, run.Window.get(), [&] {
+            QTimer::singleShot(0, qApp, [&] {
+                QWidget* dlg = QApplication::activeModalWidget();
+                QVERIFY(dlg);
+                run.Window->close();
+                dlg->close();
+            });
+            run.Window->ZeltTouchButton1->click();
+        });
+    };
+    QVERIFY(run.Run());
+    QVERIFY(asked);
+    QVERIFY(run.Window->StopFortat);
+    QVERIFY(!run.Window->isVisible());
+    // The first vehicle's reading, stored before the wait; the second vehicle is never asked.
+    QCOMPARE(run.Readings().size(), 2 + 1);
+    const QStringList m = run.Messages();
+    QCOMPARE(count(m, QStringLiteral("Oprire fortata update ")), 0);
+    QCOMPARE(m.last(), QStringLiteral("KM returnati : 12,500"));
 }
 
 void TestMainWindowJob::rejectedInsertShowsTheErrorAndStaysOpen() {
