@@ -13,7 +13,7 @@ PACKAGES := g++ cmake ninja-build make pkg-config \
 	qt6-base-dev qt6-httpserver-dev qt6-websockets-dev qt6-qpa-plugins libgl-dev \
 	libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev sqlite3 unixodbc-dev \
 	libssl3 openssl fonts-wine fonts-dejavu-core \
-	xvfb xauth imagemagick python3-zeep curl \
+	xvfb xauth libxcb1-dev imagemagick python3-zeep curl \
 	dpkg-dev file systemd clang libclang-rt-14-dev
 
 .PHONY: all deps build test asan test-asan bench demo package format clean faults fuzz fuzz-build fuzz-check

@@ -2,9 +2,11 @@
 #include "LogMessages.h"
 #include "PassRun.h"
 #include "SimProcess.h"
+#include "XvfbDisplay.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -73,21 +76,24 @@ private:
     QList<QPointer<QTcpSocket>> FPending;
 };
 
-// The program alone in a folder with a fleet of two tracked vehicles beside it.
+// The program alone in a folder with a fleet of two tracked vehicles beside it, run without a
+// display unless given one.
 struct Installation {
     QTemporaryDir Dir;
     QString Fleet = Dir.filePath(QStringLiteral("fleet"));
     QProcess Process;
 
-    explicit Installation(const QString& url) {
+    explicit Installation(const QString& url, bool withNparc0 = true) {
         QFile::copy(odolinkBinary(), Dir.filePath(QStringLiteral("odolink")));
         TFleetDescription d;
         d.Company = QStringLiteral("ACME");
+        d.Options.WithNparc0 = withNparc0;
         const QString yesterday = PassRun::DateText(QDateTime::currentDateTime().addDays(-1));
-        d.Vehicles << PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"),
-                                       {{yesterday, 1000}})
-                   << PassRun::Vehicle(2, QStringLiteral("B-02-ABC"), QStringLiteral("222"),
-                                       {{yesterday, 2000}});
+        QList<TFleetReading> first{{yesterday, 1000}}, second{{yesterday, 2000}};
+        if (!withNparc0)
+            first = second = {};
+        d.Vehicles << PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"), first)
+                   << PassRun::Vehicle(2, QStringLiteral("B-02-ABC"), QStringLiteral("222"), second);
         BuildFleetDatabase(Fleet, d);
         QFile ini(Dir.filePath(QStringLiteral("Odolink.ini")));
         if (ini.open(QIODevice::WriteOnly))
@@ -97,11 +103,8 @@ struct Installation {
                                   QStringLiteral("TrackGPSUrl=") + url}
                           .join(QStringLiteral("\r\n"))
                           .toUtf8());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        Process.setProcessEnvironment(env);
-        Process.setWorkingDirectory(QDir::tempPath());
+        UseDisplay({});
+        Process.setWorkingDirectory(Dir.path());
     }
     ~Installation() {
         if (Process.state() != QProcess::NotRunning) {
@@ -110,14 +113,60 @@ struct Installation {
         }
     }
 
+    // On that X display (dialogs wait for an answer), or none (the program draws offscreen and
+    // answers its dialogs itself).
+    void UseDisplay(const QString& display) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!display.isEmpty()) {
+            env.insert(QStringLiteral("DISPLAY"), display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        Process.setProcessEnvironment(env);
+    }
+
+    // Folders take the names the run log may get in the next minute, so it cannot be written.
+    void BlockLogFile() const {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = -1; s <= 60; ++s)
+            QDir(Dir.path())
+                .mkdir(now.addSecs(s).toString(QStringLiteral("'TrackGPS_'yyyyMMdd_HH_mm_ss'.log'")));
+    }
+
     void Start() { Process.start(Dir.filePath(QStringLiteral("odolink")), {}); }
     void Signal(int sig) const { ::kill(pid_t(Process.processId()), sig); }
+    bool Running() const { return Process.state() == QProcess::Running; }
     bool Ended(int timeoutMs) {
         return QTest::qWaitFor([&] { return Process.state() == QProcess::NotRunning; }, timeoutMs);
     }
+    // The program has taken over SIGTERM: it is about to show its window (the kernel's view of the
+    // process, so the program needs no hook for it).
+    bool HandlesTerm(int timeoutMs) {
+        // Before the exec the child is a copy of this test, whose own handlers count for nothing.
+        if (!Process.waitForStarted(timeoutMs))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                QFile status(QStringLiteral("/proc/%1/status").arg(Process.processId()));
+                if (!status.open(QIODevice::ReadOnly))
+                    return false;
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("SigCgt:"))
+                        return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+                return false;
+            },
+            timeoutMs);
+    }
 
+    // The run log files (folders of that name are not).
+    QStringList LogFiles() const {
+        return QDir(Dir.path()).entryList({QStringLiteral("TrackGPS_*.log")}, QDir::Files);
+    }
     QStringList Messages() const {
-        const QStringList logs = QDir(Dir.path()).entryList({QStringLiteral("TrackGPS_*.log")}, QDir::Files);
+        const QStringList logs = LogFiles();
         if (logs.isEmpty())
             return {};
         return LogMessages(Dir.filePath(logs.last()));
@@ -144,48 +193,189 @@ private:
 
 } // namespace
 
+enum class State { BeforeTheJob, DuringACall, DuringTheWait, ErrorDialogOpen, ClosedWithDialogOpen };
+
 class TestFaultsProcess final : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void terminate_data();
     void terminate();
+    void unexpectedErrorWithUnwritableLog_data();
+    void unexpectedErrorWithUnwritableLog();
     void killAtRandomPoints();
+
+private:
+    // A display of the test's own, for the cases with dialogs that wait for an answer.
+    std::unique_ptr<XvfbDisplay> FDisplay;
+    QString FNoDisplay;
 };
 
-void TestFaultsProcess::terminate_data() {
-    QTest::addColumn<bool>("duringCall");
-    QTest::newRow("SIGTERM during the 32-second wait") << false;
-    QTest::newRow("SIGTERM during a service call") << true;
+void TestFaultsProcess::initTestCase() {
+    FDisplay = std::make_unique<XvfbDisplay>();
+    if (!FDisplay->Start()) {
+        FNoDisplay = FDisplay->Error();
+        FDisplay.reset();
+    }
 }
 
+void TestFaultsProcess::terminate_data() {
+    QTest::addColumn<State>("state");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM before the job") << State::BeforeTheJob << SIGTERM;
+    QTest::newRow("SIGTERM during a service call") << State::DuringACall << SIGTERM;
+    QTest::newRow("SIGINT during a service call") << State::DuringACall << SIGINT;
+    QTest::newRow("SIGTERM during the 32-second wait") << State::DuringTheWait << SIGTERM;
+    QTest::newRow("SIGTERM with the error dialog open (display)") << State::ErrorDialogOpen << SIGTERM;
+    QTest::newRow("SIGTERM while the window closes, its log error open (display)")
+        << State::ClosedWithDialogOpen << SIGTERM;
+}
+
+// Whatever the run is doing, the signal ends it: in order (exit code 0, log written where it can
+// be), abandoning a call that waits for its answer and closing an open dialog unanswered.
 void TestFaultsProcess::terminate() {
-    QFETCH(bool, duringCall);
+    QFETCH(State, state);
+    QFETCH(int, signalNumber);
+    const bool withDisplay = state == State::ErrorDialogOpen || state == State::ClosedWithDialogOpen;
+    if (withDisplay && !FDisplay)
+        QSKIP(qPrintable(QStringLiteral("no display: ") + FNoDisplay));
     HeldServer server;
-    server.Hold = duringCall;
-    Installation inst(server.Url());
+    server.Hold = state == State::DuringACall;
+    // The vehicle query fails: an unexpected error, whose dialog waits on a display.
+    Installation inst(server.Url(), !withDisplay);
+    if (withDisplay)
+        inst.UseDisplay(FDisplay->Name());
+    if (state == State::ClosedWithDialogOpen)
+        inst.BlockLogFile();
     inst.Start();
-    QVERIFY(QTest::qWaitFor([&] { return server.Requests == 1; }, 15000));
-    if (!duringCall)
-        QTest::qWait(1500); // inside the wait by now: the answer went out at once
-    inst.Signal(SIGTERM);
-    QTest::qWait(300);
-    server.Release();
+    const QString fleetFile = inst.Fleet + QStringLiteral("/ACME.sqlite");
+    switch (state) {
+    case State::BeforeTheJob:
+        // The job starts a second after the window appears.
+        QVERIFY(inst.HandlesTerm(10000));
+        break;
+    case State::DuringACall:
+        QVERIFY(QTest::qWaitFor([&] { return server.Requests == 1; }, 15000));
+        QTest::qWait(300);
+        break;
+    case State::DuringTheWait:
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return Fleet(fleetFile)
+                           .Value(QStringLiteral("SELECT COUNT(*) FROM NPARC0 WHERE CODNPARCAUT = 1"))
+                           .toInt() == 2;
+            },
+            15000));
+        QTest::qWait(300);
+        break;
+    case State::ErrorDialogOpen:
+        QVERIFY(QTest::qWaitFor([&] { return FDisplay->IsShown(QStringLiteral("Eroare")); }, 15000));
+        break;
+    case State::ClosedWithDialogOpen:
+        // The user answers the error, then closes the window, whose log cannot be written: a second
+        // error, shown while the window closes.
+        QVERIFY(QTest::qWaitFor([&] { return FDisplay->IsShown(QStringLiteral("Eroare")); }, 15000));
+        QVERIFY(FDisplay->Close(QStringLiteral("Eroare")));
+        QVERIFY(QTest::qWaitFor([&] { return !FDisplay->IsShown(QStringLiteral("Eroare")); }, 10000));
+        QVERIFY(FDisplay->Close(QStringLiteral("GPS Tracking")));
+        QVERIFY(QTest::qWaitFor([&] { return FDisplay->IsShown(QStringLiteral("Eroare")); }, 10000));
+        break;
+    }
+    QVERIFY2(inst.Running(), "the program ended before the signal");
+    inst.Signal(signalNumber);
     QVERIFY2(inst.Ended(10000), "the program did not end");
     QCOMPARE(inst.Process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(inst.Process.exitCode(), 0);
-    // The vehicle in hand is finished, the second one is never asked.
-    QCOMPARE(server.Requests, 1);
+
     const QStringList m = inst.Messages();
     qInfo("log: %s", qPrintable(m.join(QStringLiteral(" | "))));
-    QVERIFY2(m.contains(QStringLiteral("Start Update Kilometri bord")), qPrintable(m.join(u'\n')));
-    // The log is written at the close; lines the pass adds afterwards (its final line) are not kept.
-    Fleet fleet(inst.Fleet + QStringLiteral("/ACME.sqlite"));
-    QCOMPARE(fleet.Value(QStringLiteral("SELECT COUNT(*) FROM NPARC0 WHERE CODNPARCAUT = 2")).toInt(), 1);
-    QCOMPARE(fleet.Value(QStringLiteral("SELECT COUNT(*) FROM NPARC0 WHERE CODNPARCAUT = 1")).toInt(), 2);
-    if (!duringCall) {
-        QVERIFY(m.contains(QStringLiteral("KM returnati : 12,500")));
+    Fleet fleet(fleetFile);
+    auto readings = [&](int vehicle) {
+        return fleet.Value(QStringLiteral("SELECT COUNT(*) FROM NPARC0 WHERE CODNPARCAUT = %1").arg(vehicle))
+            .toInt();
+    };
+    switch (state) {
+    case State::BeforeTheJob:
+        QCOMPARE(inst.LogFiles().size(), 1);
+        QCOMPARE(QFileInfo(inst.Dir.filePath(inst.LogFiles().first())).size(), 0);
+        QCOMPARE(server.Requests, 0);
+        QCOMPARE(readings(1), 1);
+        break;
+    case State::DuringACall:
+        // The call is abandoned: nothing stored, and the next run asks the same interval again.
+        QCOMPARE(server.Requests, 1);
+        QVERIFY2(m.contains(QStringLiteral("Start Update Kilometri bord")), qPrintable(m.join(u'\n')));
+        QVERIFY(!m.filter(QStringLiteral("KM returnati")).size());
+        QCOMPARE(readings(1), 1);
+        QCOMPARE(readings(2), 1);
+        server.Release(); // a late answer finds nobody
+        break;
+    case State::DuringTheWait:
+        // The vehicle in hand was stored before the wait; the second one is never asked.
+        QCOMPARE(server.Requests, 1);
+        QVERIFY2(m.contains(QStringLiteral("KM returnati : 12,500")), qPrintable(m.join(u'\n')));
         QCOMPARE(fleet.Value(QStringLiteral("SELECT MAX(KMBORD) FROM NPARC0 WHERE CODNPARCAUT = 1")).toInt(),
                  1012);
+        QCOMPARE(readings(2), 1);
+        break;
+    case State::ErrorDialogOpen:
+        QCOMPARE(m.mid(m.size() - 2), (QStringList{QStringLiteral("Start Update Kilometri bord"),
+                                                   QStringLiteral("Final Update Kilometri bord")}));
+        break;
+    case State::ClosedWithDialogOpen:
+        QVERIFY(inst.LogFiles().isEmpty());
+        break;
+    }
+    QCOMPARE(server.Requests, state == State::BeforeTheJob || withDisplay ? 0 : 1);
+}
+
+void TestFaultsProcess::unexpectedErrorWithUnwritableLog_data() {
+    QTest::addColumn<bool>("withDisplay");
+    QTest::newRow("without a display") << false;
+    QTest::newRow("with a display") << true;
+}
+
+// The vehicle query fails (an unexpected error), then the log cannot be written at the close (a
+// second one): the run still ends, once the user has answered both errors when there is one.
+void TestFaultsProcess::unexpectedErrorWithUnwritableLog() {
+    QFETCH(bool, withDisplay);
+    if (withDisplay && !FDisplay)
+        QSKIP(qPrintable(QStringLiteral("no display: ") + FNoDisplay));
+    Installation inst(QStringLiteral("http://127.0.0.1:9/TrackGPS.WCFService/TrackGPSWs.svc"), false);
+    if (withDisplay)
+        inst.UseDisplay(FDisplay->Name());
+    inst.BlockLogFile();
+    inst.Start();
+    if (withDisplay) {
+        const QString error = QStringLiteral("Eroare");
+        const QString window = QStringLiteral("GPS Tracking");
+        QVERIFY(QTest::qWaitFor([&] { return FDisplay->IsShown(error); }, 15000));
+        QVERIFY(FDisplay->Close(error));
+        // The window stays open with its log until the user closes it.
+        QVERIFY(QTest::qWaitFor([&] { return FDisplay->ShownTitles() == QStringList{window}; }, 10000));
+        QTest::qWait(500);
+        QVERIFY(inst.Running());
+        QVERIFY(FDisplay->Close(window));
+        // The close's own error, on top of the window that is closing, waits for its answer.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return FDisplay->ShownTitles() == QStringList{window, error};
+            },
+            10000));
+        QTest::qWait(500);
+        QVERIFY(inst.Running());
+        QVERIFY(FDisplay->Close(error));
+    }
+    QVERIFY2(inst.Ended(10000), "the program did not end");
+    QCOMPARE(inst.Process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(inst.Process.exitCode(), 0);
+    QVERIFY(inst.LogFiles().isEmpty());
+    if (!withDisplay) {
+        // Unattended, both errors were answered automatically and told on the error stream.
+        const QByteArray err = inst.Process.readAllStandardError();
+        QVERIFY2(err.contains("no such table: ACME.NPARC0"), err.constData());
+        QVERIFY2(err.contains("Cannot create file \"" + QFile::encodeName(inst.Dir.path()) + "/TrackGPS_"),
+                 err.constData());
     }
 }
 
