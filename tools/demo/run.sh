@@ -77,8 +77,12 @@ echo
 echo "== Running odolink (service at $url)"
 rm -f "$bin"/TrackGPS_*.log
 start=$(date +%s)
-( cd "$work" && "$bin/odolink" )
-echo "odolink ended with exit code $? after $(( $(date +%s) - start )) s"
+status=0
+( cd "$work" && "$bin/odolink" 2> "$work/odolink.err" ) || status=$?
+echo "odolink ended with exit code $status after $(( $(date +%s) - start )) s"
+echo
+echo "== What odolink wrote on stderr (the journal, under systemd)"
+cat "$work/odolink.err"
 echo
 echo "== Run log"
 log=$(ls -t "$bin"/TrackGPS_*.log | head -n 1)
@@ -87,3 +91,4 @@ tr -d '\r' < "$log"
 echo
 echo "== Readings after the pass"
 readings
+exit "$status"
