@@ -9,7 +9,9 @@
 #   <prefix>/share/odolink/cron.d/odolink             (the cron alternative to the timers)
 #   <prefix>/share/doc/odolink/README.md, Odolink.ini.example, company.ini.example
 # The package installs under /opt/odolink; the service user odolink writes under /var/log/odolink
-# and /var/lib/odolink, and reads the companies' configurations under /etc/odolink.
+# and /var/lib/odolink, and reads the configurations under /etc/odolink. In the package the
+# configuration is the conffile /etc/odolink/Odolink.ini (bin/ gets a link to it at install), and
+# the documentation, the examples and the tmpfiles rule go where Debian keeps them.
 
 set(ODOLINK_DEB_PREFIX "/opt/odolink" CACHE PATH "Install prefix of the Debian package")
 
@@ -64,18 +66,20 @@ install(CODE [[
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "odolink")
 set(CPACK_PACKAGE_VENDOR "Odolink")
-set(CPACK_PACKAGE_CONTACT "Odolink maintainers <odolink@localhost>")
+set(CPACK_PACKAGE_CONTACT "Odolink maintainers <maintainers@odolink.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# Debian wants the lines of the long description within 80 columns.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Odolink keeps the dashboard odometer readings of a company's vehicle fleet up to date.\n"
-    "It reads the tracked vehicles from the company schema of an Oracle database, asks the\n"
-    "TrackGPS web service how far each one drove since its last reading, and stores a new\n"
-    "reading. A systemd timer runs it once a night, for one company or for each of several;\n"
-    "each run writes a log file under /var/log/odolink.")
+    "Odolink keeps the dashboard odometer readings of a company's vehicle fleet\n"
+    "up to date. It reads the tracked vehicles from the company schema of an\n"
+    "Oracle database, asks the TrackGPS web service how far each one drove since\n"
+    "its last reading, and stores a new reading. A systemd timer runs it once a\n"
+    "night, for one company or for each of several; each run writes a log file\n"
+    "under /var/log/odolink.")
 # The linked Qt and C++ libraries come from dpkg-shlibdeps; the plugins Qt loads at run time and
 # the fonts the window names are not linked, so they are listed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -84,11 +88,31 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(_deb "${CMAKE_CURRENT_BINARY_DIR}/packaging/deb")
-configure_file("${_pkg}/deb/postinst.in" "${_deb}/postinst" @ONLY)
-configure_file("${_pkg}/deb/postrm.in" "${_deb}/postrm" @ONLY)
-configure_file("${_pkg}/deb/prerm" "${_deb}/prerm" COPYONLY)
-file(WRITE "${_deb}/conffiles" "${ODOLINK_DEB_PREFIX}/bin/Odolink.ini\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_deb}/postinst;${_deb}/prerm;${_deb}/postrm;${_deb}/conffiles")
+# packaging/deb/maintscript lists dpkg-maintscript-helper commands, one a line, as debhelper's
+# package.maintscript does; each becomes the same marked section in preinst, postinst and postrm.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_pkg}/deb/maintscript")
+file(STRINGS "${_pkg}/deb/maintscript" _commands REGEX "^[a-z]")
+set(ODOLINK_MAINTSCRIPT "")
+foreach(_command ${_commands})
+  string(CONFIGURE "${_command}" _command @ONLY)
+  if(NOT _command MATCHES "^(mv_conffile|rm_conffile|symlink_to_dir|dir_to_symlink) /[^ ]+ ")
+    message(FATAL_ERROR "packaging/deb/maintscript: not a dpkg-maintscript-helper command: ${_command}")
+  endif()
+  if(ODOLINK_MAINTSCRIPT)
+    string(APPEND ODOLINK_MAINTSCRIPT "\n")
+  endif()
+  string(APPEND ODOLINK_MAINTSCRIPT "# Automatically added by Packaging.cmake\n"
+         "dpkg-maintscript-helper ${_command} -- \"$@\"\n# End automatically added section")
+endforeach()
+foreach(script preinst postinst prerm postrm)
+  configure_file("${_pkg}/deb/${script}.in" "${_deb}/${script}" @ONLY)
+endforeach()
+file(WRITE "${_deb}/conffiles" "/etc/odolink/Odolink.ini\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${_deb}/preinst;${_deb}/postinst;${_deb}/prerm;${_deb}/postrm;${_deb}/conffiles")
+configure_file("${_pkg}/deb/changelog.in" "${_deb}/changelog" @ONLY)
+# What layout.cmake adds to the staged tree.
+set(CPACK_ODOLINK_DEB_FILES "${_deb}/changelog;${_pkg}/deb/copyright;${_pkg}/deb/lintian-overrides")
 set(CPACK_PRE_BUILD_SCRIPTS "${_pkg}/deb/layout.cmake")
 # The /opt prefix is the binary package's alone; a source package keeps the tree as it is.
 file(WRITE "${_deb}/options.cmake"
