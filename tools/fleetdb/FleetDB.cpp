@@ -27,8 +27,9 @@ void Exec(sqlite3* db, const char* sql) {
     Check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql);
 }
 
+// An empty text is stored as NULL, as Oracle stores it.
 void BindText(sqlite3_stmt* stmt, int index, const std::optional<QString>& text) {
-    if (!text) {
+    if (!text || text->isEmpty()) {
         sqlite3_bind_null(stmt, index);
         return;
     }

@@ -10,7 +10,8 @@
 // company schema: NPARCAUT (vehicles), NPARC0 (odometer readings, indexed on CODNPARCAUT, DATABORD),
 // TMP_NARTOBJ (present only to prove the schema) and the sequence SEQ_NPARC0_CODNPARC0, whose
 // LAST_NUMBER is the highest reading key, so that NEXTVAL gives the next free one.
-// Everything goes into <folder>/<company>.sqlite. Errors raise EZeltError.
+// Everything goes into <folder>/<company>.sqlite. An empty text (IMEI, registration number) is
+// stored as NULL, as Oracle stores it. Errors raise EZeltError.
 
 struct TFleetReading {
     std::optional<QString> Date; // "YYYY-MM-DD HH:MM:SS" local time; none is NULL
@@ -20,7 +21,7 @@ struct TFleetReading {
 struct TFleetVehicle {
     qint64 Key = 0;
     QString NrInreg;
-    std::optional<QString> Imei; // CODEXTERN; none is NULL
+    std::optional<QString> Imei; // CODEXTERN; none (or empty) is NULL
     QList<TFleetReading> Readings;
 };
 

@@ -131,9 +131,12 @@ QDateTime TZeltDBField::AsDateTime() const {
     if (iso.size() > 10 && iso[10] == u' ')
         iso[10] = u'T';
     QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (!dt.isValid() && iso.size() == 10)
-        dt = QDate::fromString(iso, Qt::ISODate).startOfDay();
-    if (!dt.isValid())
+    if (!dt.date().isValid() && iso.size() == 10)
+        dt = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
+    // A wall-clock time in the hour that daylight saving skips is a valid stored value: Qt keeps its
+    // fields and marks it invalid, as it does for the Oracle driver's DATE; whoever converts it to an
+    // instant meets the gap.
+    if (!dt.date().isValid() || !dt.time().isValid())
         throw EZeltError(QStringLiteral("'%1' is not a valid date and time").arg(text));
     return dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
 }

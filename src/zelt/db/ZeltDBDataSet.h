@@ -34,7 +34,8 @@ public:
     qint64 AsLargeInt() const;
     double AsFloat() const;
     // Local time. Driver date-times, and the embedded engine's texts "YYYY-MM-DD[ HH:MM[:SS[.zzz]]]".
-    // Null reads as an invalid QDateTime; another text raises EZeltError.
+    // Null reads as a null QDateTime; another text raises EZeltError. A time in the hour that daylight
+    // saving skips keeps its date and time but is not a valid instant, as with the Oracle driver.
     QDateTime AsDateTime() const;
 
 private:

@@ -92,6 +92,8 @@ public:
         FindKeep();
         FindSequences();
         FindOuterJoinMarks();
+        FindEmptyTexts();
+        FindNullTests();
         return Emit();
     }
 
@@ -100,13 +102,16 @@ private:
         qsizetype Begin;
         qsizetype End;
         QString Text;
+        // Of two insertions at one place, the lower goes first (an enclosing call opens first).
+        qsizetype Order = 0;
     };
 
     const QString& S;
     const TZeltIndexProbe& HasIndex;
     std::vector<qsizetype> CrFixes;
     std::vector<Token> T;
-    std::vector<qsizetype> Match; // index of the matching parenthesis token, or -1
+    std::vector<qsizetype> Match;     // index of the matching parenthesis token, or -1
+    std::vector<qsizetype> CaseMatch; // CASE <-> its END, or -1
     std::vector<Replacement> Repl;
 
     QStringView Text(qsizetype t) const { return QStringView(S).mid(T[t].Begin, T[t].End - T[t].Begin); }
@@ -140,8 +145,20 @@ private:
 
     void MatchParens() {
         Match.assign(T.size(), -1);
-        std::vector<qsizetype> open;
+        CaseMatch.assign(T.size(), -1);
+        std::vector<qsizetype> open, cases;
         for (qsizetype t = 0; t < qsizetype(T.size()); ++t) {
+            if (T[t].Kind == TokKind::Word) {
+                // An END without a CASE (a trigger body's, END TRANSACTION) stays unmatched.
+                if (Is(t, u"CASE")) {
+                    cases.push_back(t);
+                } else if (Is(t, u"END") && !cases.empty()) {
+                    CaseMatch[t] = cases.back();
+                    CaseMatch[cases.back()] = t;
+                    cases.pop_back();
+                }
+                continue;
+            }
             if (T[t].Kind != TokKind::Punct)
                 continue;
             if (Text(t) == u"(") {
@@ -321,29 +338,41 @@ private:
         if (orderFlags < 0 || !HasIndex(schema, table, {group, orderColumn}))
             return;
 
-        // Per group: its best ordering value by seeks, then each value among the rows holding it.
+        // Per group: its best ordering value by seeks, then each value among the rows holding it. An
+        // empty text is NULL, as everywhere in Oracle: it ranks with the NULLs and is no value.
         const QString tbl = schema.isEmpty() ? Quote(table) : Quote(schema) + u'.' + Quote(table);
         const QString g = Quote(group), y = Quote(orderColumn);
+        // Where the NULLs rank first, the best value is looked for only in groups without NULL or ''.
+        const bool nullsFirst = orderFlags & ZeltKeepNullsFirst;
         const QString bestNonNull =
             QStringLiteral("(SELECT %1(\"zelt_m\".%2) FROM %3 \"zelt_m\" WHERE \"zelt_m\".%4 IS "
-                           "\"zelt_s\".\"g\")")
-                .arg((orderFlags & ZeltKeepDescending) ? "MAX" : "MIN", y, tbl, g);
+                           "\"zelt_s\".\"g\"%5)")
+                .arg((orderFlags & ZeltKeepDescending) ? "MAX" : "MIN", y, tbl, g,
+                     nullsFirst ? QString()
+                                : QStringLiteral(" AND \"zelt_m\".") + y + QStringLiteral(" <> ''"));
         const QString best =
-            (orderFlags & ZeltKeepNullsFirst)
+            nullsFirst
                 ? QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM %1 \"zelt_n\" WHERE \"zelt_n\".%2 IS "
-                                 "\"zelt_s\".\"g\" AND \"zelt_n\".%3 IS NULL) THEN NULL ELSE %4 END")
+                                 "\"zelt_s\".\"g\" AND \"zelt_n\".%3 IS NULL) OR EXISTS (SELECT 1 FROM %1 "
+                                 "\"zelt_n\" WHERE \"zelt_n\".%2 IS \"zelt_s\".\"g\" AND \"zelt_n\".%3 = '') "
+                                 "THEN NULL ELSE %4 END")
                       .arg(tbl, g, y, bestNonNull)
                 : bestNonNull;
         QStringList outputs;
         for (const KeepItem& item : items) {
-            if (item.Column.isEmpty())
+            if (item.Column.isEmpty()) {
                 outputs << QStringLiteral("\"zelt_d\".\"g\" AS ") + Quote(item.Output);
-            else
-                outputs << QStringLiteral(
-                               "(SELECT %1(\"zelt_k\".%2) FROM %3 \"zelt_k\" WHERE \"zelt_k\".%4 IS "
-                               "\"zelt_d\".\"g\" AND \"zelt_k\".%5 IS \"zelt_d\".\"y\") AS %6")
-                               .arg(item.Max ? "MAX" : "MIN", Quote(item.Column), tbl, g, y,
-                                    Quote(item.Output));
+                continue;
+            }
+            // x <> '' leaves out empty texts as the aggregate leaves out NULLs, and costs less than NULLIF.
+            const QString value =
+                QStringLiteral("SELECT %1(\"zelt_k\".%2) FROM %3 \"zelt_k\" WHERE \"zelt_k\".%4 IS "
+                               "\"zelt_d\".\"g\" AND \"zelt_k\".%2 <> '' AND ")
+                    .arg(item.Max ? "MAX" : "MIN", Quote(item.Column), tbl, g);
+            outputs << QStringLiteral(
+                           "CASE WHEN \"zelt_d\".\"y\" IS NULL THEN (%1(\"zelt_k\".%2 IS NULL OR "
+                           "\"zelt_k\".%2 = '')) ELSE (%1\"zelt_k\".%2 IS \"zelt_d\".\"y\") END AS %3")
+                           .arg(value, y, Quote(item.Output));
         }
         // MATERIALIZED keeps the best values from being computed again for every use.
         const QString block =
@@ -463,6 +492,75 @@ private:
                 Unsupported(QStringLiteral("the outer-join operator (+); write LEFT JOIN"));
     }
 
+    // --- the empty text is NULL ---------------------------------------------------------------
+
+    // A literal '' is NULL in Oracle, wherever it stands (so inserting it stores NULL). X'' and
+    // the like are other literals.
+    void FindEmptyTexts() {
+        for (qsizetype t = 0; t < qsizetype(T.size()); ++t) {
+            if (T[t].Kind != TokKind::String || Text(t) != u"''" || Covered(t))
+                continue;
+            if (t > 0 && T[t - 1].Kind == TokKind::Word && T[t - 1].End == T[t].Begin)
+                continue;
+            Repl.push_back({T[t].Begin, T[t].End, QStringLiteral("NULL")});
+        }
+    }
+
+    // Whether the token ends the left operand of IS, walking back. SQLite binds IS as loosely as
+    // = and LIKE, so the operand could reach further back; stopping at a comparison only wraps a
+    // smaller value, which turns nothing but an empty text into NULL, as Oracle would.
+    bool EndsOperand(qsizetype p) const {
+        if (T[p].Kind == TokKind::Punct)
+            return Is(p, u"(") || Is(p, u",") || Is(p, u";") || Is(p, u"=") || Is(p, u"<") || Is(p, u">");
+        if (T[p].Kind != TokKind::Word)
+            return false;
+        static const QStringList stops = {"SELECT",   "WHERE",  "HAVING",    "ON",   "WHEN",  "THEN",
+                                          "ELSE",     "CASE",   "END",       "SET",  "BY",    "ALL",
+                                          "DISTINCT", "VALUES", "RETURNING", "FROM", "LIMIT", "OFFSET",
+                                          "BEGIN",    "AND",    "OR",        "IS"};
+        const QString word = Text(p).toString().toUpper();
+        if (stops.contains(word))
+            return true;
+        if (word != u"NOT")
+            return false;
+        // Prefix NOT binds more loosely than IS; the NOT of NOT LIKE, NOT IN ... is part of the operand.
+        static const QStringList infix = {"LIKE", "IN", "BETWEEN", "GLOB", "MATCH", "REGEXP", "NULL"};
+        return !(p + 1 < qsizetype(T.size()) && T[p + 1].Kind == TokKind::Word &&
+                 infix.contains(Text(p + 1).toString().toUpper()));
+    }
+
+    // x IS [NOT] NULL -> NULLIF(x, '') IS [NOT] NULL: in Oracle no value is an empty text, so a
+    // text stored as '' by another program counts as NULL here too.
+    void FindNullTests() {
+        for (qsizetype t = 1; t + 1 < qsizetype(T.size()); ++t) {
+            if (!Is(t, u"IS") || T[t].Kind != TokKind::Word || Covered(t))
+                continue;
+            const qsizetype null = Is(t + 1, u"NOT") ? t + 2 : t + 1;
+            if (!Is(null, u"NULL") || T[null].Kind != TokKind::Word)
+                continue;
+            qsizetype first = -1;
+            qsizetype p = t - 1;
+            while (p >= 0) {
+                if (Is(p, u")")) {
+                    if (Match[p] < 0)
+                        break;
+                    p = Match[p];
+                } else if (Is(p, u"END") && T[p].Kind == TokKind::Word && CaseMatch[p] >= 0) {
+                    p = CaseMatch[p];
+                } else if (EndsOperand(p)) {
+                    break;
+                }
+                first = p;
+                --p;
+            }
+            if (first < 0)
+                continue; // no operand: SQLite reports the statement
+            const qsizetype length = T[t - 1].End - T[first].Begin;
+            Repl.push_back({T[first].Begin, T[first].Begin, QStringLiteral("NULLIF("), -length});
+            Repl.push_back({T[t - 1].End, T[t - 1].End, QStringLiteral(", '')"), 0});
+        }
+    }
+
     QString Emit() const {
         std::vector<Replacement> edits = Repl;
         for (qsizetype cr : CrFixes) {
@@ -472,8 +570,13 @@ private:
             if (!inside)
                 edits.push_back({cr, cr + 1, QStringLiteral("\n")});
         }
-        std::sort(edits.begin(), edits.end(),
-                  [](const Replacement& a, const Replacement& b) { return a.Begin < b.Begin; });
+        std::sort(edits.begin(), edits.end(), [](const Replacement& a, const Replacement& b) {
+            if (a.Begin != b.Begin)
+                return a.Begin < b.Begin;
+            if (a.End != b.End)
+                return a.End < b.End; // an insertion before a replacement that starts there
+            return a.Order < b.Order;
+        });
         QString out;
         out.reserve(S.size() + 64);
         qsizetype at = 0;

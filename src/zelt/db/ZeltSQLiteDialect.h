@@ -10,6 +10,8 @@
 //   MIN|MAX(x) KEEP (DENSE_RANK FIRST|LAST ORDER BY y [ASC|DESC] [NULLS FIRST|LAST], ...)
 //       -> zelt_keep(kind, x, y, flags, ...)             (an aggregate with Oracle's ranking)
 //   SCHEMA.SEQ.NEXTVAL, SEQ.NEXTVAL -> zelt_nextval('SCHEMA', 'SEQ')
+//   ''                              -> NULL              (Oracle has no empty text)
+//   x IS [NOT] NULL                 -> NULLIF(x, '') IS [NOT] NULL   (a stored '' is NULL too)
 // TO_DATE is a function of the engine and needs no rewriting. Everything else is left as written.
 // Oracle forms that the engine recognises but does not support raise EZeltDBError saying so.
 //

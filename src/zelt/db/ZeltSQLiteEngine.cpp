@@ -92,7 +92,7 @@ void TZeltSQLiteEngine::Connect(const QStringList& params) {
             const QVariant v = db.driver()->handle();
             if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
                 handle = *static_cast<sqlite3* const*>(v.constData());
-            if (!handle || ZeltRegisterSQLiteFunctions(handle) != SQLITE_OK)
+            if (!handle || ZeltRegisterSQLiteFunctions(handle, &FTaken) != SQLITE_OK)
                 failure = QStringLiteral("unable to open database: cannot install the engine's functions");
         }
         for (qsizetype i = 0; failure.isEmpty() && i < schemas.size(); ++i) {
@@ -131,10 +131,15 @@ void TZeltSQLiteEngine::Connect(const QStringList& params) {
 void TZeltSQLiteEngine::Disconnect() {
     if (FConnectionName.isEmpty())
         return;
-    if (InTransaction()) {
-        QSqlQuery rollback(FDatabase);
-        rollback.exec(QStringLiteral("ROLLBACK"));
+    try {
+        if (InTransaction())
+            RollBack();
+        else if (!FTaken.empty())
+            KeepSequencesTaken();
+    } catch (const EZeltDBError&) {
+        // Closing the session rolls back whatever happens; nothing is left to tell.
     }
+    FTaken.clear();
     FDatabase.close();
     FDatabase = QSqlDatabase();
     FHandle = nullptr;
@@ -152,6 +157,70 @@ bool TZeltSQLiteEngine::InTransaction() const {
     return FHandle && FDatabase.isOpen() && sqlite3_get_autocommit(FHandle) == 0;
 }
 
+namespace {
+
+// The savepoint that opens every transaction of the engine: rolling back to it undoes the work but
+// keeps the transaction, and its locks, for writing the taken sequence values back.
+constexpr const char* kTransactionStart = "SAVEPOINT zelt_transaction";
+constexpr const char* kTransactionUndo = "ROLLBACK TO zelt_transaction";
+
+QString QuotedName(QString name) {
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+void TZeltSQLiteEngine::Plain(const char* statement) {
+    QSqlQuery q(FDatabase);
+    if (!q.exec(QString::fromLatin1(statement)))
+        throw EZeltDBError(ZeltDBErrorText(q.lastError()));
+}
+
+QString TZeltSQLiteEngine::KeepSequencesTaken() {
+    for (const TZeltSequenceTaken& taken : FTaken) {
+        const QString name = (taken.Schema.isEmpty() ? QString() : QuotedName(taken.Schema) + u'.') +
+                             QuotedName(taken.Sequence);
+        QSqlQuery q(FDatabase);
+        q.prepare(QStringLiteral("UPDATE %1 SET LAST_NUMBER = ? WHERE LAST_NUMBER < ?").arg(name));
+        q.addBindValue(taken.Value);
+        q.addBindValue(taken.Value);
+        if (!q.exec())
+            return QStringLiteral("sequence %1%2: %3")
+                .arg(taken.Schema.isEmpty() ? QString() : taken.Schema + u'.', taken.Sequence,
+                     ZeltDBErrorText(q.lastError()));
+    }
+    return {};
+}
+
+void TZeltSQLiteEngine::RollBack() {
+    if (FTaken.empty()) {
+        Plain("ROLLBACK");
+        return;
+    }
+    QSqlQuery undo(FDatabase);
+    if (!undo.exec(QString::fromLatin1(kTransactionUndo))) {
+        // Not a transaction of ours (BEGIN sent by hand): the values go back after it.
+        Plain("ROLLBACK");
+        const QString failure = KeepSequencesTaken();
+        if (!failure.isEmpty())
+            throw EZeltDBError(failure);
+        FTaken.clear();
+        return;
+    }
+    const QString failure = KeepSequencesTaken();
+    if (!failure.isEmpty()) {
+        Plain("ROLLBACK");
+        throw EZeltDBError(failure);
+    }
+    Plain("COMMIT");
+    FTaken.clear();
+}
+
+void TZeltSQLiteEngine::Settled() {
+    if (!InTransaction())
+        FTaken.clear();
+}
+
 void TZeltSQLiteEngine::Run(QSqlQuery& query, const QString& sql) {
     if (!Connected())
         throw EZeltDBError(QStringLiteral("not connected"));
@@ -159,32 +228,38 @@ void TZeltSQLiteEngine::Run(QSqlQuery& query, const QString& sql) {
         sql, [this](const QString& schema, const QString& table, const QStringList& columns) {
             return HasIndex(schema, table, columns);
         });
-    auto plain = [this](const char* statement) {
-        QSqlQuery q(FDatabase);
-        if (!q.exec(QString::fromLatin1(statement)))
-            throw EZeltDBError(ZeltDBErrorText(q.lastError()));
-    };
     switch (ZeltStatementKind(sql)) {
     case TZeltStatementKind::Commit:
-    case TZeltStatementKind::Rollback:
         if (!InTransaction())
             return; // Oracle ends an empty transaction without complaint
         break;
+    case TZeltStatementKind::Rollback:
+        if (InTransaction())
+            RollBack();
+        return;
     case TZeltStatementKind::Change:
         if (!InTransaction())
-            plain("BEGIN");
+            Plain(kTransactionStart);
         break;
     case TZeltStatementKind::Definition:
         if (InTransaction())
-            plain("COMMIT");
+            Plain("COMMIT");
         break;
     case TZeltStatementKind::Query:
     case TZeltStatementKind::Other:
         break;
     }
     query.setForwardOnly(true);
-    if (!query.exec(rewritten))
-        throw EZeltDBError(ZeltDBErrorText(query.lastError()));
+    if (!query.exec(rewritten)) {
+        const QString error = ZeltDBErrorText(query.lastError());
+        // A failed statement gives back what it changed, but not the sequence values it took.
+        if (!FTaken.empty()) {
+            query.finish();
+            KeepSequencesTaken();
+            Settled();
+        }
+        throw EZeltDBError(error);
+    }
 }
 
 bool TZeltSQLiteEngine::HasIndex(const QString& schema, const QString& table,
@@ -219,18 +294,37 @@ bool TZeltSQLiteEngine::HasIndex(const QString& schema, const QString& table,
 }
 
 void TZeltSQLiteEngine::Execute(const QString& command) {
-    QSqlQuery query(FDatabase);
-    Run(query, command);
+    {
+        QSqlQuery query(FDatabase);
+        Run(query, command);
+    }
+    Settled();
 }
 
 TZeltDBResult TZeltSQLiteEngine::Query(const QString& sql) {
-    QSqlQuery query(FDatabase);
-    Run(query, sql);
-    if (!query.isActive())
-        return {};
-    TZeltDBResult result = ZeltFetchAll(query);
-    if (query.lastError().isValid())
-        throw EZeltDBError(ZeltDBErrorText(query.lastError()));
+    TZeltDBResult result;
+    {
+        QSqlQuery query(FDatabase);
+        Run(query, sql);
+        if (!query.isActive())
+            return {};
+        result = ZeltFetchAll(query);
+        if (query.lastError().isValid()) {
+            const QString error = ZeltDBErrorText(query.lastError());
+            query.finish();
+            if (!FTaken.empty()) {
+                KeepSequencesTaken();
+                Settled();
+            }
+            throw EZeltDBError(error);
+        }
+    }
+    Settled();
+    // No Oracle value is an empty text: the driver hands such a column over as NULL.
+    for (QVariantList& row : result.Rows)
+        for (QVariant& value : row)
+            if (value.typeId() == QMetaType::QString && !value.isNull() && value.toString().isEmpty())
+                value = QVariant(QMetaType::fromType<QString>());
     return result;
 }
 

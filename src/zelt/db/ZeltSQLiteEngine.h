@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZeltDBEngine.h"
+#include "ZeltSQLiteFunctions.h"
 
 #include <QSqlDatabase>
 
@@ -10,7 +11,8 @@ struct sqlite3;
 // program sends. DataBase is a folder (absolute, or relative to the executable's folder); every
 // NAME.sqlite in it is attached as the schema NAME. Nothing is ever created on disk by connecting.
 // Transactions follow Oracle: the first changing statement begins one, COMMIT or ROLLBACK ends it,
-// definitions commit open work first, and disconnecting rolls back.
+// definitions commit open work first, and disconnecting rolls back. A sequence value, once taken,
+// stays taken whatever becomes of the transaction. Results hand an empty text over as NULL.
 class TZeltSQLiteEngine final : public TZeltDBEngine {
 public:
     TZeltSQLiteEngine();
@@ -33,11 +35,20 @@ public:
 private:
     void Run(QSqlQuery& query, const QString& sql);
     bool InTransaction() const;
+    void Plain(const char* statement);
+    // Ends the open transaction without its changes, keeping the sequence values it took.
+    void RollBack();
+    // Writes the sequence values taken since the last durable point back where a rollback lost them.
+    // Returns SQLite's text for the first failure, empty when all are in place.
+    QString KeepSequencesTaken();
+    // Forgets the taken values once nothing can take them back any more.
+    void Settled();
 
     QString FConnectionName;
     QSqlDatabase FDatabase;
     sqlite3* FHandle = nullptr;
     QStringList FSchemas;
+    TZeltSequenceLedger FTaken;
 };
 
 // The folder that DataBase names: relative names start at the executable's folder.

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,12 @@ void ToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // --- zelt_keep(kind, x, key1, flags1, key2, flags2, ...) ---------------------------------------
 // The rows that come first in the keys' order (ties included, as DENSE_RANK ranks them) give the
 // minimum (kind 0) or maximum (kind 1) of x. The order is SQLite's: numbers by value, then text by
-// bytes, then blobs; NULL placed by the key's flag.
+// bytes, then blobs; NULL placed by the key's flag. An empty text is NULL, as in Oracle.
+
+bool IsNull(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+}
 
 struct Value {
     int Type = SQLITE_NULL;
@@ -51,7 +57,7 @@ struct Value {
     std::string Bytes;
 
     void Assign(sqlite3_value* v) {
-        Type = sqlite3_value_type(v);
+        Type = IsNull(v) ? SQLITE_NULL : sqlite3_value_type(v);
         switch (Type) {
         case SQLITE_INTEGER:
             Int = sqlite3_value_int64(v);
@@ -136,7 +142,7 @@ int CompareValues(sqlite3_value* a, const Value& b) {
 
 // Position of a row's key against the best key so far, in the key's order.
 int CompareKey(sqlite3_value* a, const Value& b, int flags) {
-    const bool an = sqlite3_value_type(a) == SQLITE_NULL, bn = b.Type == SQLITE_NULL;
+    const bool an = IsNull(a), bn = b.Type == SQLITE_NULL;
     if (an || bn) {
         if (an && bn)
             return 0;
@@ -186,7 +192,7 @@ void KeepStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         s.Agg.Assign(x);
         return;
     }
-    if (sqlite3_value_type(x) == SQLITE_NULL)
+    if (IsNull(x))
         return;
     if (s.Agg.Type == SQLITE_NULL) {
         s.Agg.Assign(x);
@@ -255,19 +261,30 @@ void NextVal(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_error(ctx, ("sequence " + shown + " has more than one row").c_str(), -1);
         return;
     }
+    if (auto* ledger = static_cast<TZeltSequenceLedger*>(sqlite3_user_data(ctx))) {
+        const QString schemaName = schema ? QString::fromUtf8(schema) : QString();
+        const QString sequenceName = QString::fromUtf8(sequence);
+        auto it = std::find_if(ledger->begin(), ledger->end(), [&](const TZeltSequenceTaken& t) {
+            return t.Schema == schemaName && t.Sequence == sequenceName;
+        });
+        if (it == ledger->end())
+            ledger->push_back({schemaName, sequenceName, value});
+        else if (it->Value < value)
+            it->Value = value;
+    }
     sqlite3_result_int64(ctx, value);
 }
 
 } // namespace
 
-int ZeltRegisterSQLiteFunctions(sqlite3* db) {
+int ZeltRegisterSQLiteFunctions(sqlite3* db, TZeltSequenceLedger* ledger) {
     int rc = sqlite3_create_function_v2(db, "TO_DATE", -1, SQLITE_UTF8, nullptr, ToDate, nullptr, nullptr,
                                         nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "zelt_keep", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                         nullptr, KeepStep, KeepFinal, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "zelt_nextval", 2, SQLITE_UTF8, nullptr, NextVal, nullptr,
-                                        nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "zelt_nextval", 2, SQLITE_UTF8, ledger, NextVal, nullptr, nullptr,
+                                        nullptr);
     return rc;
 }

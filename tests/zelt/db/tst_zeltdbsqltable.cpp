@@ -6,8 +6,12 @@
 #include "ZeltDBStoredProc.h"
 #include "ZeltSQLConnection.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <time.h>
 
 namespace {
 
@@ -81,6 +85,36 @@ QStringList Rows(TZeltDBSQLTable& q) {
 
 QString JoinLines(const QString& separator) {
     return VehicleQueryLines.join(separator);
+}
+
+// The vehicle query on every line break the job may use, with the builder's index (the engine seeks
+// per vehicle) and without it (it aggregates a scan).
+void CheckVehicleQuery(Fleet& fleet, const QStringList& expected) {
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            fleet.Conn.ExecuteDirect("DROP INDEX ACME.NPARC0_VEHICLE_DATE");
+        for (const QString separator : {"\r\n", "\r", "\n"}) {
+            TZeltDBSQLTable q;
+            q.SetConnection(&fleet.Conn);
+            q.SetSQLText(JoinLines(separator));
+            q.Open();
+            QCOMPARE(q.RecordCount(), int(expected.size()));
+            QCOMPARE(Rows(q), expected);
+        }
+    }
+}
+
+// A statement run on a schema file by another SQLite program.
+bool RunOutside(const QString& file, const QString& statement) {
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "outside");
+        db.setDatabaseName(file);
+        ok = db.open() && QSqlQuery(db).exec(statement);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("outside");
+    return ok;
 }
 
 class RecordingDebugWindow final : public IZeltDebugWindow {
@@ -171,19 +205,104 @@ private slots:
         QFETCH(QList<TFleetVehicle>, vehicles);
         QFETCH(QStringList, expected);
         Fleet fleet(vehicles);
-        // With the builder's index the engine seeks per vehicle; without it, it aggregates a scan.
-        for (const bool indexed : {true, false}) {
-            if (!indexed)
-                fleet.Conn.ExecuteDirect("DROP INDEX ACME.NPARC0_VEHICLE_DATE");
-            for (const QString separator : {"\r\n", "\r", "\n"}) {
-                TZeltDBSQLTable q;
-                q.SetConnection(&fleet.Conn);
-                q.SetSQLText(JoinLines(separator));
-                q.Open();
-                QCOMPARE(q.RecordCount(), int(expected.size()));
-                QCOMPARE(Rows(q), expected);
+        CheckVehicleQuery(fleet, expected);
+    }
+
+    // Texts left empty by another SQLite program read as Oracle's NULL; the builder stores NULL.
+    void emptyTextsReadAsNull_data() {
+        QTest::addColumn<QList<TFleetVehicle>>("vehicles");
+        QTest::addColumn<QString>("outside"); // run on the schema file by another program
+        QTest::addColumn<QStringList>("expected");
+        const QString d1 = "2025-03-01 10:00:00", d2 = "2025-03-02 08:30:00";
+        QTest::newRow("CODEXTERN '' is not tracked")
+            << QList{Vehicle(30, "IMEI30", {Reading(d1, 10)}), Vehicle(31, "IMEI31", {Reading(d1, 20)})}
+            << "UPDATE NPARCAUT SET CODEXTERN = '' WHERE CODNPARCAUT = 30"
+            << QStringList{"31|20|2025-03-01 10:00:00|B-31-ODO|IMEI31"};
+        QTest::newRow("an empty IMEI given to the builder is not tracked")
+            << QList{Vehicle(32, "", {Reading(d1, 10)}), Vehicle(33, "IMEI33", {Reading(d1, 20)})} << ""
+            << QStringList{"33|20|2025-03-01 10:00:00|B-33-ODO|IMEI33"};
+        QTest::newRow("a reading dated '' leaves the vehicle out")
+            << QList{Vehicle(34, "IMEI34", {Reading(d1, 10), Reading(d2, 20)}),
+                     Vehicle(35, "IMEI35", {Reading(d1, 30)})}
+            << "UPDATE NPARC0 SET DATABORD = '' WHERE CODNPARCAUT = 34 AND KMBORD = 10"
+            << QStringList{"35|30|2025-03-01 10:00:00|B-35-ODO|IMEI35"};
+        QTest::newRow("a value '' on the latest date is no value")
+            << QList{Vehicle(36, "IMEI36", {Reading(d2, 700), Reading(d2, 800), Reading(d1, 900)})}
+            << "UPDATE NPARC0 SET KMBORD = '' WHERE KMBORD = 800"
+            << QStringList{"36|700|2025-03-02 08:30:00|B-36-ODO|IMEI36"};
+    }
+
+    void emptyTextsReadAsNull() {
+        QFETCH(QList<TFleetVehicle>, vehicles);
+        QFETCH(QString, outside);
+        QFETCH(QStringList, expected);
+        Fleet fleet(vehicles);
+        if (!outside.isEmpty())
+            QVERIFY(RunOutside(fleet.Dir.filePath("ACME.sqlite"), outside));
+        CheckVehicleQuery(fleet, expected);
+        // Nothing the builder stored, nor a result the engine hands over, is an empty text.
+        auto q = Opened(fleet, "SELECT CODEXTERN FROM ACME.NPARCAUT WHERE LENGTH(CODEXTERN) = 0");
+        QCOMPARE(q->RecordCount(), outside.contains("CODEXTERN = ''") ? 1 : 0);
+        for (q->First(); !q->Eof(); q->Next())
+            QVERIFY(q->FieldByName("CodExtern").IsNull());
+    }
+
+    // A stored date-time is handed over with its fields, as the Oracle driver hands over a DATE, also
+    // when the local clock never shows it (the hour skipped when daylight saving begins).
+    void storedDateTimes_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected"); // date and time fields; or the error
+        QTest::addColumn<bool>("instant");     // a valid instant of the local clock
+        QTest::newRow("date and time") << "2025-03-05 14:07:09"
+                                       << "2025-03-05 14:07:09" << true;
+        QTest::newRow("to the minute") << "2025-03-05 14:07"
+                                       << "2025-03-05 14:07:00" << true;
+        QTest::newRow("date only") << "2025-03-05"
+                                   << "2025-03-05 00:00:00" << true;
+        QTest::newRow("with a T") << "2025-03-05T14:07:09"
+                                  << "2025-03-05 14:07:09" << true;
+        QTest::newRow("first minute of the skipped hour") << "2025-03-30 03:00:00"
+                                                          << "2025-03-30 03:00:00" << false;
+        QTest::newRow("inside the skipped hour") << "2025-03-30 03:30:00"
+                                                 << "2025-03-30 03:30:00" << false;
+        QTest::newRow("right after it") << "2025-03-30 04:00:00"
+                                        << "2025-03-30 04:00:00" << true;
+        QTest::newRow("the repeated hour") << "2025-10-26 03:30:00"
+                                           << "2025-10-26 03:30:00" << true;
+        QTest::newRow("not a date") << "2025-02-30 10:00:00"
+                                    << "'2025-02-30 10:00:00' is not a valid date and time" << false;
+        QTest::newRow("no date at all") << "soon"
+                                        << "'soon' is not a valid date and time" << false;
+    }
+
+    void storedDateTimes() {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        QFETCH(bool, instant);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Bucharest");
+        tzset();
+        struct RestoreZone {
+            QByteArray Zone;
+            ~RestoreZone() {
+                qputenv("TZ", Zone);
+                tzset();
             }
+        } restore{zone};
+        Fleet fleet({Vehicle(40, "IMEI40", {Reading("2025-03-01 10:00:00", 10)})});
+        QVERIFY(
+            RunOutside(fleet.Dir.filePath("ACME.sqlite"), "UPDATE NPARC0 SET DATABORD = '" + stored + "'"));
+        auto q = Opened(fleet, "SELECT DATABORD FROM ACME.NPARC0");
+        QString got;
+        try {
+            const QDateTime t = q->FieldByName("DataBord").AsDateTime();
+            got = t.date().toString(Qt::ISODate) + " " + t.time().toString("HH:mm:ss");
+            QCOMPARE(t.isValid(), instant);
+            QCOMPARE(t.timeSpec(), Qt::LocalTime);
+        } catch (const EZeltError& e) {
+            got = e.Message();
         }
+        QCOMPARE(got, expected);
     }
 
     void emptyValueReadsAsZero() {

@@ -107,7 +107,8 @@ private slots:
         TZeltSQLConnection reader;
         fleet.Connect(reader);
         QCOMPARE(Select(reader, "SELECT COUNT(*) FROM ACME.NPARC0"), QStringList{"2"});
-        QCOMPARE(Select(reader, "SELECT LAST_NUMBER FROM ACME.SEQ_NPARC0_CODNPARC0"), QStringList{"2"});
+        // The reading's key stays taken, as an Oracle sequence never gives a value back.
+        QCOMPARE(Select(reader, "SELECT LAST_NUMBER FROM ACME.SEQ_NPARC0_CODNPARC0"), QStringList{"3"});
     }
 
     void paramsSetByName() {
@@ -319,6 +320,85 @@ private slots:
         QCOMPARE(Select(conn, "SELECT CODNPARC0 FROM ACME.NPARC0 WHERE KMBORD > 1070 ORDER BY 1"),
                  (QStringList{"6", "7"}));
         QCOMPARE(Select(conn, "SELECT LAST_NUMBER FROM ACME.SEQ_NPARC0_CODNPARC0"), QStringList{"7"});
+    }
+
+    // However the transaction ends, a value NEXTVAL handed out is never handed out again.
+    void sequenceValuesStayTaken_data() {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("lastNumber");
+        QTest::addColumn<QString>("readings");
+        const QString insert = InsertStatement("ACME.", "17", "05.03.2025 14:07", 1078, 2025, 3);
+        const QString rejected = "INSERT INTO ACME.NPARC0 (CODNPARC0, CODNPARCAUT) "
+                                 "VALUES (ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL, NULL)";
+        QTest::newRow("committed") << QStringList{insert, "COMMIT"} << "3"
+                                   << "3";
+        QTest::newRow("rolled back") << QStringList{insert, "ROLLBACK"} << "3"
+                                     << "2";
+        QTest::newRow("two taken, rolled back") << QStringList{insert, insert, "rollback"} << "4"
+                                                << "2";
+        QTest::newRow("taken by a query, rolled back")
+            << QStringList{insert, "SELECT ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL FROM DUAL", "ROLLBACK"} << "4"
+            << "2";
+        QTest::newRow("left open at disconnect") << QStringList{insert} << "3"
+                                                 << "2";
+        QTest::newRow("statement rejected, then COMMIT") << QStringList{rejected, "COMMIT"} << "3"
+                                                         << "2";
+        QTest::newRow("statement that rolls the whole transaction back")
+            << QStringList{insert, "INSERT OR ROLLBACK INTO ACME.NPARC0 (CODNPARC0, CODNPARCAUT) "
+                                   "VALUES (ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL, NULL)"}
+            << "4"
+            << "2";
+        QTest::newRow("statement rejected, then ROLLBACK") << QStringList{insert, rejected, "ROLLBACK"} << "4"
+                                                           << "2";
+        QTest::newRow("query failing after it took one, outside a transaction")
+            << QStringList{"SELECT ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL, TO_DATE('31.02.2025', 'DD.MM.YYYY') "
+                           "FROM DUAL"}
+            << "3"
+            << "2";
+        QTest::newRow("committed, then rolled back")
+            << QStringList{insert, "COMMIT", insert, "ROLLBACK"} << "4"
+            << "3";
+    }
+
+    void sequenceValuesStayTaken() {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, lastNumber);
+        QFETCH(QString, readings);
+        Fleet fleet;
+        {
+            TZeltSQLConnection conn;
+            fleet.Connect(conn);
+            for (const QString& statement : statements) {
+                try {
+                    conn.ExecuteDirect(statement);
+                } catch (const EZeltDBError&) {
+                    QVERIFY2(statement.contains("NULL)") || statement.contains("TO_DATE('31"),
+                             qPrintable(statement));
+                }
+            }
+        } // destroyed: what is still open is rolled back
+        TZeltSQLConnection reader;
+        fleet.Connect(reader);
+        QCOMPARE(Select(reader, "SELECT LAST_NUMBER FROM ACME.SEQ_NPARC0_CODNPARC0"),
+                 QStringList{lastNumber});
+        QCOMPARE(Select(reader, "SELECT COUNT(*) FROM ACME.NPARC0"), QStringList{readings});
+        QCOMPARE(Select(reader, "SELECT ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL FROM DUAL"),
+                 QStringList{QString::number(lastNumber.toInt() + 1)});
+    }
+
+    // Two sessions taking values around a rollback never get the same one.
+    void anotherSessionGoesOnAfterARollback() {
+        Fleet fleet;
+        TZeltSQLConnection conn;
+        fleet.Connect(conn);
+        conn.ExecuteDirect(InsertStatement("ACME.", "17", "05.03.2025 14:07", 1078, 2025, 3));
+        conn.ExecuteDirect("ROLLBACK");
+        TZeltSQLConnection other;
+        fleet.Connect(other);
+        QCOMPARE(Select(other, "SELECT ACME.SEQ_NPARC0_CODNPARC0.NEXTVAL FROM DUAL"), QStringList{"4"});
+        conn.ExecuteDirect(InsertStatement("ACME.", "17", "05.03.2025 14:08", 1079, 2025, 3));
+        conn.ExecuteDirect("COMMIT");
+        QCOMPARE(Select(other, "SELECT CODNPARC0 FROM ACME.NPARC0 WHERE KMBORD = 1079"), QStringList{"5"});
     }
 
     void serverErrors_data() {

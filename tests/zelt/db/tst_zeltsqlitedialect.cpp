@@ -11,7 +11,8 @@
 
 namespace {
 
-// Schema T with R(G, X, Y): per group G, the rows whose ranking by Y the KEEP cases exercise.
+// Schema T with R(G, X, Y): per group G, the rows whose ranking by Y the KEEP cases exercise; and
+// E(ID, S) with an empty text, a text and a NULL, as another SQLite program may store them.
 struct RankingSchema {
     QTemporaryDir Dir;
     TZeltSQLConnection Conn;
@@ -26,7 +27,10 @@ struct RankingSchema {
             q.exec("INSERT INTO R VALUES (1, 10, 'a'), (1, 20, 'b'), (1, 30, 'b'), (1, 5, NULL),"
                    " (2, 1, 9), (2, 2, 10), (2, 3, 9.5),"
                    " (3, NULL, 'z'), (3, 7, 'z'), (3, 100, 'y'),"
-                   " (4, NULL, 'z'), (NULL, 1, 'q'), (NULL, 2, 'q')");
+                   " (4, NULL, 'z'), (NULL, 1, 'q'), (NULL, 2, 'q'),"
+                   " (5, 40, ''), (5, 50, 'c'), (5, '', 'c')");
+            q.exec("CREATE TABLE E (ID INTEGER, S TEXT)");
+            q.exec("INSERT INTO E VALUES (1, ''), (2, 'a'), (3, NULL)");
             db.close();
         }
         QSqlDatabase::removeDatabase("ranking-setup");
@@ -97,19 +101,20 @@ private slots:
     void keepPerGroupEitherPlan_data() {
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("LAST ascending")
-            << "MAX(X) KEEP (DENSE_RANK LAST ORDER BY Y)" << QStringList{"=2", "1=5", "2=2", "3=7", "4="};
-        QTest::newRow("FIRST ascending")
-            << "MIN(X) KEEP (DENSE_RANK FIRST ORDER BY Y)" << QStringList{"=1", "1=10", "2=1", "3=100", "4="};
+        // Group 5: (40,'') (50,'c') ('','c'): an empty text ranks and counts as NULL, as in Oracle.
+        QTest::newRow("LAST ascending") << "MAX(X) KEEP (DENSE_RANK LAST ORDER BY Y)"
+                                        << QStringList{"=2", "1=5", "2=2", "3=7", "4=", "5=40"};
+        QTest::newRow("FIRST ascending") << "MIN(X) KEEP (DENSE_RANK FIRST ORDER BY Y)"
+                                         << QStringList{"=1", "1=10", "2=1", "3=100", "4=", "5=50"};
         QTest::newRow("FIRST descending") << "MAX(X) KEEP (DENSE_RANK FIRST ORDER BY Y DESC)"
-                                          << QStringList{"=2", "1=5", "2=2", "3=7", "4="};
+                                          << QStringList{"=2", "1=5", "2=2", "3=7", "4=", "5=40"};
         QTest::newRow("LAST NULLS FIRST") << "MIN(X) KEEP (DENSE_RANK LAST ORDER BY Y NULLS FIRST)"
-                                          << QStringList{"=1", "1=20", "2=2", "3=7", "4="};
+                                          << QStringList{"=1", "1=20", "2=2", "3=7", "4=", "5=50"};
         QTest::newRow("FIRST descending NULLS LAST")
             << "MAX(X) KEEP (DENSE_RANK FIRST ORDER BY Y DESC NULLS LAST)"
-            << QStringList{"=2", "1=30", "2=2", "3=7", "4="};
+            << QStringList{"=2", "1=30", "2=2", "3=7", "4=", "5=50"};
         QTest::newRow("the ordering column itself") << "MIN(R.Y) KEEP (DENSE_RANK LAST ORDER BY R.Y)"
-                                                    << QStringList{"=q", "1=", "2=10", "3=z", "4=z"};
+                                                    << QStringList{"=q", "1=", "2=10", "3=z", "4=z", "5="};
     }
 
     void keepPerGroupEitherPlan() {
@@ -235,6 +240,78 @@ private slots:
         QFETCH(QString, expected);
         RankingSchema schema;
         QCOMPARE(schema.Value(sql), expected);
+    }
+
+    // Oracle has no empty text: the literal is NULL, and a stored '' is NULL to IS [NOT] NULL.
+    void emptyTextIsNull_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the literal") << "SELECT '' FROM DUAL"
+                                     << "NULL";
+        QTest::newRow("the literal IS NULL") << "SELECT CASE WHEN '' IS NULL THEN 'y' ELSE 'n' END FROM DUAL"
+                                             << "y";
+        QTest::newRow("compared with the literal: never true") << "SELECT COUNT(*) FROM T.E WHERE S = ''"
+                                                               << "0";
+        QTest::newRow("stored '' IS NULL") << "SELECT COUNT(*) FROM T.E WHERE S IS NULL"
+                                           << "2";
+        QTest::newRow("stored '' IS NOT NULL") << "select count(*) from t.e e1 where e1.s is not null"
+                                               << "1";
+        QTest::newRow("under NOT") << "SELECT COUNT(*) FROM T.E WHERE NOT S IS NULL"
+                                   << "1";
+        QTest::newRow("a function's empty result") << "SELECT COUNT(*) FROM T.E WHERE TRIM(S) IS NULL"
+                                                   << "2";
+        QTest::newRow("a CASE") << "SELECT COUNT(*) FROM T.E WHERE CASE WHEN ID < 3 THEN S END IS NULL"
+                                << "2";
+        QTest::newRow("a subquery")
+            << "SELECT COUNT(*) FROM T.E WHERE (SELECT S FROM T.E E2 WHERE E2.ID = 1) IS NOT NULL"
+            << "0";
+        QTest::newRow("the literal inside KEEP")
+            << "SELECT MAX(X) KEEP (DENSE_RANK LAST ORDER BY COALESCE(Y, '')) FROM T.R WHERE G = 1"
+            << "5";
+        QTest::newRow("a longer literal stays") << "SELECT 'it''s' FROM DUAL"
+                                                << "it's";
+        QTest::newRow("an empty blob literal stays") << "SELECT LENGTH(X'') FROM DUAL"
+                                                     << "0";
+    }
+
+    void emptyTextIsNull() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        RankingSchema schema;
+        QCOMPARE(schema.Value(sql), expected);
+    }
+
+    // What IS [NOT] NULL tests: the value on its left, up to what binds more loosely, or a comparison.
+    void nullTestOperand_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the vehicle query's filter")
+            << "WHERE\r  P.CODEXTERN IS NOT NULL \r  AND P0.DATABORD IS NOT NULL"
+            << "WHERE\r  NULLIF(P.CODEXTERN, '') IS NOT NULL \r  AND NULLIF(P0.DATABORD, '') IS NOT NULL";
+        QTest::newRow("prefix NOT") << "WHERE NOT S IS NULL"
+                                    << "WHERE NOT NULLIF(S, '') IS NULL";
+        QTest::newRow("NOT LIKE is part of it") << "WHERE S NOT LIKE 'a%' IS NULL"
+                                                << "WHERE NULLIF(S NOT LIKE 'a%', '') IS NULL";
+        QTest::newRow("assignment") << "UPDATE T.E SET ID = S IS NULL"
+                                    << "UPDATE T.E SET ID = NULLIF(S, '') IS NULL";
+        QTest::newRow("a call") << "SELECT TRIM(S, 'x') IS NULL FROM T.E"
+                                << "SELECT NULLIF(TRIM(S, 'x'), '') IS NULL FROM T.E";
+        QTest::newRow("a CASE") << "SELECT CASE WHEN A THEN B END IS NULL"
+                                << "SELECT NULLIF(CASE WHEN A THEN B END, '') IS NULL";
+        QTest::newRow("an arithmetic expression") << "SELECT A || B IS NULL, C"
+                                                  << "SELECT NULLIF(A || B, '') IS NULL, C";
+        QTest::newRow("a sequence") << "SELECT S.NEXTVAL IS NULL"
+                                    << "SELECT NULLIF(zelt_nextval(NULL, 'S'), '') IS NULL";
+        QTest::newRow("IS with another operand stays") << "SELECT A IS B"
+                                                       << "SELECT A IS B";
+        QTest::newRow("NULL in a literal stays") << "SELECT 'A IS NULL'"
+                                                 << "SELECT 'A IS NULL'";
+    }
+
+    void nullTestOperand() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QCOMPARE(ZeltSQLiteRewrite(sql), expected);
     }
 
     void toDate_data() {
