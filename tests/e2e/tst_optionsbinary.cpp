@@ -172,6 +172,9 @@ void TestOptionsBinary::setupCheck_data() {
            "[0-9. :]+: .+$";
     QTest::newRow("missing database")
         << "database" << 1 << 0 << "^Could not connect to the database \\S+: .+$";
+    // A company's configuration elsewhere, its fleet named relative to it.
+    QTest::newRow("with --config") << "config" << 0 << 1
+                                   << "^The service at \\S+ answered for B-NEW .+: 12\\.500 km\\.$";
 }
 
 void TestOptionsBinary::setupCheck() {
@@ -186,14 +189,24 @@ void TestOptionsBinary::setupCheck() {
     if (problem == QLatin1String("database"))
         ini << QStringLiteral("OraDbName=no-such-fleet");
     install.Prepare(FSim.Url(), QStringLiteral("111"), ini);
+    QString configDir = install.Bin;
+    QStringList arguments{QStringLiteral("--check")};
+    if (problem == QLatin1String("config")) {
+        configDir = install.Root.filePath(QStringLiteral("etc/acme"));
+        QVERIFY(QDir().mkpath(configDir));
+        QVERIFY(QDir().rename(install.Bin + QStringLiteral("/Odolink.ini"),
+                              configDir + QStringLiteral("/Odolink.ini")));
+        QVERIFY(QDir().rename(install.Bin + QStringLiteral("/fleet"), configDir + QStringLiteral("/fleet")));
+        arguments << QStringLiteral("--config") << configDir + QStringLiteral("/Odolink.ini");
+    }
     const qsizetype before = FSim.Journal().size();
-    QVERIFY(install.Run({QStringLiteral("--check")}));
+    QVERIFY(install.Run(arguments));
     const QStringList lines = QString::fromUtf8(install.Out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(install.ExitCode, exitCode);
     QVERIFY2(!lines.isEmpty() && QRegularExpression(lastLine).match(lines.last()).hasMatch(),
              install.Out.constData());
-    QCOMPARE(lines.first(), QStringLiteral("Read the configuration %1/Odolink.ini.").arg(install.Bin));
-    if (problem.isEmpty())
+    QCOMPARE(lines.first(), QStringLiteral("Read the configuration %1/Odolink.ini.").arg(configDir));
+    if (exitCode == 0)
         QCOMPARE(lines,
                  (QStringList{
                      lines[0], QStringLiteral("Connected to the database fleet."),
@@ -204,9 +217,10 @@ void TestOptionsBinary::setupCheck() {
     QCOMPARE(install.Err, QByteArray());
     QCOMPARE(FSim.Journal().size() - before, calls);
     // Nothing stored, no log, no settings file.
-    QCOMPARE(readingsIn(install.Bin + QStringLiteral("/fleet")), 2);
+    QCOMPARE(readingsIn(configDir + QStringLiteral("/fleet")), 2);
     QCOMPARE(install.Logs(), QStringList());
     QCOMPARE(install.WorkFiles(), QStringList());
+    QCOMPARE(QDir(configDir).entryList({QStringLiteral("TrackGPS_*.log")}, QDir::Files), QStringList());
 }
 
 void TestOptionsBinary::summaryReadByNodeExporter() {
