@@ -201,8 +201,8 @@ private slots:
     void initTestCase();
     void terminate_data();
     void terminate();
-    void unexpectedErrorWithUnwritableLog_data();
-    void unexpectedErrorWithUnwritableLog();
+    void unexpectedErrorWithUnwritableCloseTargets_data();
+    void unexpectedErrorWithUnwritableCloseTargets();
     void killAtRandomPoints();
 
 private:
@@ -329,22 +329,32 @@ void TestFaultsProcess::terminate() {
     QCOMPARE(server.Requests, state == State::BeforeTheJob || withDisplay ? 0 : 1);
 }
 
-void TestFaultsProcess::unexpectedErrorWithUnwritableLog_data() {
+void TestFaultsProcess::unexpectedErrorWithUnwritableCloseTargets_data() {
     QTest::addColumn<bool>("withDisplay");
-    QTest::newRow("without a display") << false;
-    QTest::newRow("with a display") << true;
+    QTest::addColumn<bool>("blockLog");
+    QTest::addColumn<bool>("blockSettings"); // the window's settings file, in the working folder
+    QTest::newRow("log: without a display") << false << true << false;
+    QTest::newRow("log: with a display") << true << true << false;
+    QTest::newRow("settings file: without a display") << false << false << true;
+    QTest::newRow("log and settings file: without a display") << false << true << true;
 }
 
-// The vehicle query fails (an unexpected error), then the log cannot be written at the close (a
-// second one): the run still ends, once the user has answered both errors when there is one.
-void TestFaultsProcess::unexpectedErrorWithUnwritableLog() {
+// The vehicle query fails (an unexpected error), then what the close writes cannot be written: the
+// run still ends, once the user has answered every error when there is one. A settings file that
+// cannot be written costs only itself.
+void TestFaultsProcess::unexpectedErrorWithUnwritableCloseTargets() {
     QFETCH(bool, withDisplay);
+    QFETCH(bool, blockLog);
+    QFETCH(bool, blockSettings);
     if (withDisplay && !FDisplay)
         QSKIP(qPrintable(QStringLiteral("no display: ") + FNoDisplay));
     Installation inst(QStringLiteral("http://127.0.0.1:9/TrackGPS.WCFService/TrackGPSWs.svc"), false);
     if (withDisplay)
         inst.UseDisplay(FDisplay->Name());
-    inst.BlockLogFile();
+    if (blockLog)
+        inst.BlockLogFile();
+    if (blockSettings)
+        QVERIFY(QDir(inst.Dir.path()).mkdir(QStringLiteral("DEzeriRAZ_0")));
     inst.Start();
     if (withDisplay) {
         const QString error = QStringLiteral("Eroare");
@@ -369,13 +379,17 @@ void TestFaultsProcess::unexpectedErrorWithUnwritableLog() {
     QVERIFY2(inst.Ended(10000), "the program did not end");
     QCOMPARE(inst.Process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(inst.Process.exitCode(), 0);
-    QVERIFY(inst.LogFiles().isEmpty());
+    QCOMPARE(inst.LogFiles().size(), blockLog ? 0 : 1);
+    if (!blockLog)
+        QCOMPARE(inst.Messages().mid(inst.Messages().size() - 2),
+                 (QStringList{QStringLiteral("Final Update Kilometri bord"),
+                              QStringLiteral("Eroare : no such table: ACME.NPARC0")}));
     if (!withDisplay) {
-        // Unattended, both errors were answered automatically and told on the error stream.
+        // Unattended, the errors were answered automatically and told on the error stream.
         const QByteArray err = inst.Process.readAllStandardError();
         QVERIFY2(err.contains("no such table: ACME.NPARC0"), err.constData());
-        QVERIFY2(err.contains("Cannot create file \"" + QFile::encodeName(inst.Dir.path()) + "/TrackGPS_"),
-                 err.constData());
+        QCOMPARE(err.contains("Cannot create file \"" + QFile::encodeName(inst.Dir.path()) + "/TrackGPS_"),
+                 blockLog);
     }
 }
 
