@@ -314,16 +314,32 @@ void TestFaultsService::faultEndsThePassKeepingEarlierReadings_data() {
     QTest::addColumn<QByteArray>("reply"); // for Fault::Canned: the whole HTTP response
     QTest::addColumn<QString>("message");  // the logged error after its prefix; empty: any
     QTest::newRow("connection refused") << Fault::Refused << QByteArray() << "Connection refused";
-    QTest::newRow("no answer within the time-out") << Fault::Silent << QByteArray() << QString();
-    QTest::newRow("connection closed mid-reply") << Fault::ClosedMidReply << QByteArray() << QString();
-    QTest::newRow("HTTP 500 with an HTML page") << Fault::Html500 << QByteArray() << QString();
+    QTest::newRow("no answer within the time-out")
+        << Fault::Silent << QByteArray()
+        << "The service at %1 did not answer within 0.7 seconds; the exchange was abandoned.";
+    QTest::newRow("connection closed mid-reply")
+        << Fault::ClosedMidReply << QByteArray() << "Connection closed";
+    QTest::newRow("HTTP 500 with an HTML page")
+        << Fault::Html500 << QByteArray()
+        << "The service answered with content of type \"text/html\" instead of a SOAP message "
+           "(\"application/soap+xml\").";
     QTest::newRow("HTTP 503") << Fault::Unavailable503 << QByteArray() << "Service Unavailable (503) - '%1'";
-    QTest::newRow("SOAP 1.1 envelope") << Fault::Soap11Envelope << QByteArray() << QString();
-    QTest::newRow("binary garbage") << Fault::Garbage << QByteArray() << QString();
+    QTest::newRow("SOAP 1.1 envelope") << Fault::Soap11Envelope << QByteArray()
+                                       << "The reply is not a SOAP 1.2 message: expected the element "
+                                          "{http://www.w3.org/2003/05/soap-envelope}Envelope, found "
+                                          "{http://schemas.xmlsoap.org/soap/envelope/}Envelope.";
+    QTest::newRow("binary garbage")
+        << Fault::Garbage << QByteArray()
+        << "The reply is not a well-formed XML document: Start tag expected. (line 2, column 1)";
     QTest::newRow("empty body") << Fault::EmptyBody << QByteArray() << "The reply is empty.";
-    QTest::newRow("truncated envelope") << Fault::TruncatedEnvelope << QByteArray() << QString();
-    QTest::newRow("20 MiB reply") << Fault::Huge << QByteArray() << QString();
-    QTest::newRow("DTD entity bomb") << Fault::EntityBomb << QByteArray() << QString();
+    QTest::newRow("truncated envelope")
+        << Fault::TruncatedEnvelope << QByteArray()
+        << "The reply is not a well-formed XML document: Premature end of document. (line 1, column 150)";
+    QTest::newRow("20 MiB reply") << Fault::Huge << QByteArray()
+                                  << "The reply from %1 is larger than 16 MiB and was refused.";
+    QTest::newRow("DTD entity bomb")
+        << Fault::EntityBomb << QByteArray()
+        << "The reply contains a document type declaration (DTD); it was refused.";
     QTest::newRow("self-signed certificate not trusted")
         << Fault::UntrustedCertificate << QByteArray() << QString();
     QTest::newRow("certificate for another host") << Fault::OtherHostCertificate << QByteArray() << QString();
