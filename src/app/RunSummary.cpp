@@ -94,6 +94,10 @@ bool Write(const QString& path, const TRunOutcome& outcome, const QString& compa
         *error = file.errorString();
         return false;
     }
+    // The monitoring reads it as another user, whatever the run's umask (the units' 0027 would
+    // leave it to the service's group); it holds nothing secret.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
     const QByteArray text = Text(outcome, company, start, end, lastSuccess);
     if (file.write(text) != text.size() || !file.commit()) {
         *error = file.errorString();

@@ -1,4 +1,5 @@
 #include "LogMessages.h"
+#include "NodeExporter.h"
 #include "PassRun.h"
 #include "Unprivileged.h"
 
@@ -11,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,7 +37,7 @@ struct Host {
     // Writes <folder>/Odolink.ini for the company, with its fleet in <folder>/fleet named relatively,
     // so it is found from the configuration's folder.
     void AddCompany(const QString& folder, const QString& company, const QString& user, const QString& imei,
-                    const QString& url) const {
+                    const QString& url, const QString& extraLine = {}) const {
         const QString dir = Path(folder);
         QDir().mkpath(dir);
         TFleetDescription d;
@@ -47,7 +50,8 @@ struct Host {
             ini.write(QStringLiteral("[Configurari]\r\nDriverID=SQLite\r\nOraDbName=fleet\r\nNumeFirma=%1\r\n"
                                      "TrackGPSUser=%2\r\nTrackGPSParola=p-%2\r\nTrackGPSUrl=%3\r\n")
                           .arg(company, user, url)
-                          .toUtf8());
+                          .toUtf8() +
+                      (extraLine.isEmpty() ? QByteArray() : extraLine.toUtf8() + "\r\n"));
     }
 
     // Every file under the root but the program, relative and sorted; run logs show as TrackGPS_*.log.
@@ -148,18 +152,23 @@ void TestCompanies::twoCompaniesAtOnce() {
     SimProcess sim;
     QVERIFY2(sim.Start(SimData()), qPrintable(sim.Error()));
     Host host;
+    // Both summaries in one metrics folder: ACME's named from its log folder, BETA's absolute.
     host.AddCompany(QStringLiteral("etc/acme"), QStringLiteral("ACME"), QStringLiteral("acme-fleet"),
-                    QStringLiteral("111"), sim.Url());
+                    QStringLiteral("111"), sim.Url(), QStringLiteral("SummaryFile=../../metrics/acme.prom"));
     host.AddCompany(QStringLiteral("etc/beta"), QStringLiteral("BETA"), QStringLiteral("beta-fleet"),
-                    QStringLiteral("222"), sim.Url());
-    for (const char* dir : {"log/acme", "state/acme", "state/beta"})
+                    QStringLiteral("222"), sim.Url(),
+                    QStringLiteral("SummaryFile=") + host.Path(QStringLiteral("metrics/beta.prom")));
+    for (const char* dir : {"log/acme", "state/acme", "state/beta", "metrics"})
         QVERIFY(QDir().mkpath(host.Path(QString::fromLatin1(dir))));
 
-    // ACME as the template unit starts it; BETA with its configuration alone.
+    // ACME as the template unit starts it; BETA with its configuration alone. Both with the units'
+    // UMask, under which the monitoring's user must still read the summaries.
+    const mode_t umaskBefore = ::umask(027);
     Run acme(host, QStringLiteral("state/acme"),
              {QStringLiteral("--config"), host.Path(QStringLiteral("etc/acme/Odolink.ini")),
               QStringLiteral("--log-dir"), host.Path(QStringLiteral("log/acme"))});
     Run beta(host, QStringLiteral("state/beta"), {QStringLiteral("--config=../../etc/beta/Odolink.ini")});
+    ::umask(umaskBefore);
     QCOMPARE(acme.Wait(), 0);
     QCOMPARE(beta.Wait(), 0);
 
@@ -194,7 +203,24 @@ void TestCompanies::twoCompaniesAtOnce() {
         (QStringList{QStringLiteral("etc/acme/Odolink.ini"), QStringLiteral("etc/acme/fleet/ACME.sqlite"),
                      QStringLiteral("etc/beta/Odolink.ini"), QStringLiteral("etc/beta/TrackGPS_*.log"),
                      QStringLiteral("etc/beta/fleet/BETA.sqlite"), QStringLiteral("log/acme/TrackGPS_*.log"),
+                     QStringLiteral("metrics/acme.prom"), QStringLiteral("metrics/beta.prom"),
                      QStringLiteral("state/acme/DEzeriRAZ_0"), QStringLiteral("state/beta/DEzeriRAZ_0")}));
+    for (const char* summary : {"metrics/acme.prom", "metrics/beta.prom"})
+        QVERIFY2(QFileInfo(host.Path(QString::fromLatin1(summary))).permissions() & QFileDevice::ReadOther,
+                 summary);
+
+    // One node_exporter reads both companies' files from the one folder, and keeps both.
+    if (NodeExporter::Binary().isEmpty())
+        QSKIP("prometheus-node-exporter is not installed (apt-get install prometheus-node-exporter)");
+    NodeExporter exporter;
+    QVERIFY2(exporter.Start(host.Path(QStringLiteral("metrics"))), qPrintable(exporter.Error()));
+    const QByteArray metrics = exporter.Scrape();
+    QVERIFY2(metrics.contains("node_textfile_scrape_error 0\n"), metrics.constData());
+    for (const char* series :
+         {"odolink_run_success{company=\"ACME\"} 1\n", "odolink_run_success{company=\"BETA\"} 1\n",
+          "odolink_vehicles{company=\"ACME\",outcome=\"stored\"} 1\n",
+          "odolink_vehicles{company=\"BETA\",outcome=\"stored\"} 1\n"})
+        QVERIFY2(metrics.contains(series), series);
 }
 
 void TestCompanies::refusedStartDoesNothing_data() {
