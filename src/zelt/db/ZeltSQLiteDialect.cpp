@@ -364,6 +364,11 @@ private:
                 outputs << QStringLiteral("\"zelt_d\".\"g\" AS ") + Quote(item.Output);
                 continue;
             }
+            // The ordering column itself: every kept row holds the best value (none when NULL ranks best).
+            if (item.Column.compare(orderColumn, Qt::CaseInsensitive) == 0) {
+                outputs << QStringLiteral("\"zelt_d\".\"y\" AS ") + Quote(item.Output);
+                continue;
+            }
             // x <> '' leaves out empty texts as the aggregate leaves out NULLs, and costs less than NULLIF.
             const QString value =
                 QStringLiteral("SELECT %1(\"zelt_k\".%2) FROM %3 \"zelt_k\" WHERE \"zelt_k\".%4 IS "
