@@ -236,6 +236,12 @@ void TMessageForm::CopyMessage() const {
         c->setText(DisplayText(CurrentMess));
 }
 
+bool TMessageForm::IsBackground(const QWidget* w) const {
+    // The form and its panels; not the message, the pictures, the texts or the controls.
+    return !w || w == this || w == Ptitlu || w == Panel3 || w == PBaza || w == PMess || w == PButt ||
+           w == Margine || w == ColtDS;
+}
+
 void TMessageForm::WatchBackground(QWidget* w) {
     w->installEventFilter(this);
 }
@@ -388,8 +394,11 @@ bool TMessageForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (me->button() == Qt::RightButton) {
+            // The press may have come up from a label or a button that ignored it: what lies under
+            // the mouse decides. The right-click notification answers it in any case.
             const QPoint p = w->mapTo(this, me->position().toPoint());
-            DoMouse(w, me->button(), me->modifiers(), p.x(), p.y());
+            if (IsBackground(childAt(p)))
+                DoMouse(this, me->button(), me->modifiers(), p.x(), p.y());
             return true;
         }
         break;

@@ -81,6 +81,8 @@ private:
     void LayoutButtons();
     void LayoutPanels();
     void WatchBackground(QWidget* w);
+    // A right press here copies the message and clicks the default button.
+    bool IsBackground(const QWidget* w) const;
 
     int FMessLeft = 0; // PMess's place in PBaza: left offset and right gap
     int FMessRight = 0;

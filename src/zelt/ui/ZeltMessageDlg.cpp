@@ -173,16 +173,15 @@ TModalResult ZeltMessageDlg(const QString& Msg, const QString& Caption, TMsgDlgT
     if (counted == 3)
         form->MinBaza = 320;
 
-    // The button Escape presses.
+    // The button Escape presses: the three rules in turn, a later one overriding an earlier one;
+    // a set that none of them fits ({OK, Cancel}, Cancel alone) has none.
     TZeltNiceButton* cancel = nullptr;
     if (Buttons.Contains(mbNo) && Buttons.Contains(mbCancel))
         cancel = form->BtnRenunt;
-    else if (Buttons.Contains(mbOK) && !Buttons.Contains(mbCancel))
+    if (Buttons.Contains(mbOK) && !Buttons.Contains(mbCancel))
         cancel = form->BtnOk;
-    else if (Buttons.Contains(mbNo) && !Buttons.Contains(mbCancel))
+    if (Buttons.Contains(mbNo) && !Buttons.Contains(mbCancel))
         cancel = form->BtnNu;
-    else if (Buttons.Contains(mbCancel))
-        cancel = form->BtnRenunt;
     for (TZeltNiceButton* b : {form->BtnDa, form->BtnNu, form->BtnOk, form->BtnRenunt})
         b->SetCancel(b == cancel);
 

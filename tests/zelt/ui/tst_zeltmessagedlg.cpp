@@ -115,6 +115,8 @@ private slots:
     void layoutLimits_data();
     void layoutLimits();
     void copiesTheMessage();
+    void rightPressCopiesOnlyOnTheBackground_data();
+    void rightPressCopiesOnlyOnTheBackground();
     void boxCaptionTogglesTheBox();
     void negativeHelpContextHidesTheBox();
     void ownerIsDisabledWhileOpen();
@@ -220,7 +222,9 @@ void TestZeltMessageDlg::stopQuestion_data() {
     QTest::newRow("Enter gives Yes") << "enter" << int(mrYes);
     QTest::newRow("Escape gives No") << "escape" << int(mrNo);
     QTest::newRow("right click on the message gives Yes") << "right click message" << int(mrYes);
-    QTest::newRow("right click on the No button gives Yes") << "right click no" << int(mrYes);
+    // Over a button the press gives it the focus (as moving the mouse onto it does), and the Enter
+    // that a right click posts answers with the focused button.
+    QTest::newRow("right click on the No button gives No") << "right click no" << int(mrNo);
     QTest::newRow("click on Nu gives No") << "click no" << int(mrNo);
     QTest::newRow("closing the window gives Cancel") << "close" << int(mrCancel);
 }
@@ -345,10 +349,14 @@ void TestZeltMessageDlg::kindsGiveTitlesAndColours() {
 void TestZeltMessageDlg::escapePressesTheCancelButton_data() {
     QTest::addColumn<QList<int>>("buttons");
     QTest::addColumn<int>("result");
+    // mrNone: Escape presses nothing; the dialog stays until a button is clicked.
     QTest::newRow("No and Cancel: Cancel") << QList<int>{mbYes, mbNo, mbCancel} << int(mrCancel);
+    QTest::newRow("No and Cancel without Yes: Cancel") << QList<int>{mbNo, mbCancel} << int(mrCancel);
     QTest::newRow("OK alone: OK") << QList<int>{mbOK} << int(mrOk);
     QTest::newRow("Yes and No: No") << QList<int>{mbYes, mbNo} << int(mrNo);
-    QTest::newRow("OK and Cancel: Cancel") << QList<int>{mbOK, mbCancel} << int(mrCancel);
+    QTest::newRow("OK and No: No, the later rule") << QList<int>{mbOK, mbNo} << int(mrNo);
+    QTest::newRow("OK and Cancel: none") << QList<int>{mbOK, mbCancel} << int(mrNone);
+    QTest::newRow("Yes and Cancel: none") << QList<int>{mbYes, mbCancel} << int(mrNone);
 }
 
 void TestZeltMessageDlg::escapePressesTheCancelButton() {
@@ -362,9 +370,16 @@ void TestZeltMessageDlg::escapePressesTheCancelButton() {
             return ZeltMessageDlg(QStringLiteral("Continui?"), QString(), mtConfirmation, set,
                                   TMsgDlgBtn(buttons.first()), -1);
         },
-        [&](TMessageForm* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        [&](TMessageForm* dlg) {
+            QTest::keyClick(dlg, Qt::Key_Escape);
+            if (result != mrNone)
+                return;
+            QCoreApplication::processEvents();
+            QVERIFY(dlg->isVisible());
+            dlg->DefaultButton()->click();
+        });
     QVERIFY(run.Seen);
-    QCOMPARE(run.Result, result);
+    QCOMPARE(run.Result, result != mrNone ? result : (buttons.first() == mbOK ? mrOk : mrYes));
 }
 
 void TestZeltMessageDlg::layoutLimits_data() {
@@ -422,12 +437,56 @@ void TestZeltMessageDlg::copiesTheMessage() {
         [](TMessageForm* dlg) {
             QTest::mouseDClick(dlg->MsgLAbel, Qt::LeftButton);
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Linia 1\nLinia 2"));
-            QGuiApplication::clipboard()->clear();
-            rightClick(dlg, dlg->PBaza);
+            dlg->BtnOk->click();
         });
     QVERIFY(run.Seen);
     QCOMPARE(run.Result, mrOk);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Linia 1\nLinia 2"));
+}
+
+void TestZeltMessageDlg::rightPressCopiesOnlyOnTheBackground_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("the message panel, below the text") << "message panel" << true;
+    QTest::newRow("the title band's left end") << "title band" << true;
+    QTest::newRow("the message text") << "message" << false;
+    QTest::newRow("the large picture") << "large picture" << false;
+    QTest::newRow("the corner picture") << "corner picture" << false;
+    QTest::newRow("the title text") << "title" << false;
+}
+
+void TestZeltMessageDlg::rightPressCopiesOnlyOnTheBackground() {
+    QFETCH(QString, where);
+    QFETCH(bool, copies);
+    QGuiApplication::clipboard()->clear();
+    const DialogRun run = withDialog(
+        [] { return ZeltMessageDlg(QStringLiteral("Linia 1#Linia 2"), QString(), mtError, {mbOK}, mbOK, 0); },
+        [&](TMessageForm* dlg) {
+            QWidget* on = nullptr;
+            QPoint at;
+            if (where == "message panel") {
+                on = dlg->PMess;
+                at = QPoint(4, dlg->PButt->y() - 4);
+            } else if (where == "title band") {
+                on = dlg->Panel3;
+            } else if (where == "message") {
+                on = dlg->MsgLAbel;
+            } else if (where == "large picture") {
+                on = dlg->iErr;
+            } else if (where == "corner picture") {
+                on = dlg->cErr;
+            } else {
+                on = dlg->Titlu;
+                at = QPoint(10, dlg->Titlu->height() / 2);
+            }
+            if (at.isNull())
+                at = on->rect().center();
+            QCOMPARE(dlg->childAt(on->mapTo(dlg, at)), on);
+            QTest::mouseClick(dlg->windowHandle(), Qt::RightButton, Qt::NoModifier, on->mapTo(dlg, at));
+        });
+    QVERIFY(run.Seen);
+    // A right press anywhere answers with the default button.
+    QCOMPARE(run.Result, mrOk);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copies ? QStringLiteral("Linia 1\nLinia 2") : QString());
 }
 
 void TestZeltMessageDlg::boxCaptionTogglesTheBox() {
