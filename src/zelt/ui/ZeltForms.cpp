@@ -187,6 +187,9 @@ void TZeltForm::DoLoaded() {
     if (FColor == TColor(0x909090))
         FColor = 0x808080;
     FOldColor = FColor;
+    // Each formatted label of the definition takes its own loading step.
+    for (TZeltFmtLabel* label : findChildren<TZeltFmtLabel*>())
+        label->Loaded();
     for (TZeltTitleBar* bar : findChildren<TZeltTitleBar*>()) {
         bar->SetGrayed(false);
         bar->SetTitleColor(clWhite);

@@ -189,6 +189,11 @@ void TZeltTitleBar::PaintGradient(QPainter& p, TColor start, TColor end, bool ve
     }
 }
 
+void TZeltTitleBar::PaintBottomLine(QPainter& p) {
+    // A white pen two pixels wide along the bottom edge.
+    p.fillRect(0, height() - 2, width(), 2, Qt::white);
+}
+
 void TZeltTitleBar::RebuildMainBitmaps() {
     if (FMainBitmap.size() == size() && FMainBitmapGrayed.size() == size())
         return;
@@ -218,7 +223,7 @@ void TZeltTitleBar::paintEvent(QPaintEvent*) {
         const TColor e = FGrayed ? clInactiveCaption : FEndColor;
         PaintGradient(p, s, e, false);
         if (FAlign == alTop)
-            p.fillRect(0, height() - 1, width(), 1, Qt::white);
+            PaintBottomLine(p);
         break;
     }
     case isVert: {
@@ -237,7 +242,7 @@ void TZeltTitleBar::paintEvent(QPaintEvent*) {
         }
         PaintGradient(p, s, e, true);
         if (FTag & 4)
-            p.fillRect(0, height() - 1, width(), 1, Qt::white);
+            PaintBottomLine(p);
         break;
     }
     case isDetail: {

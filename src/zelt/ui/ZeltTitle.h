@@ -91,6 +91,7 @@ private:
     void Recompute();
     void FollowParent();
     void PaintGradient(QPainter& p, TColor start, TColor end, bool vertical);
+    void PaintBottomLine(QPainter& p);
     void RebuildMainBitmaps();
     QFont CaptionFont() const;
 

@@ -334,10 +334,12 @@ void TestZeltLabel::loadingTurnsNineAndTenPointsIntoEight_data() {
 void TestZeltLabel::loadingTurnsNineAndTenPointsIntoEight() {
     QFETCH(int, points);
     QFETCH(int, after);
-    TZeltFmtLabel label;
-    label.setFont(ZeltFonts::FromPoints(QStringLiteral("MS Sans Serif"), points));
-    label.Loaded();
-    QCOMPARE(label.font().pixelSize(), ZeltFonts::PointsToPixels(after));
+    // A label of a form's definition, loaded with its form.
+    TZeltTitleForm form;
+    auto* label = new TZeltFmtLabel(&form);
+    label->setFont(ZeltFonts::FromPoints(QStringLiteral("MS Sans Serif"), points));
+    form.Loaded();
+    QCOMPARE(label->font().pixelSize(), ZeltFonts::PointsToPixels(after));
 }
 
 QTEST_MAIN(TestZeltLabel)

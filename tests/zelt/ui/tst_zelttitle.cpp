@@ -326,7 +326,10 @@ void TestZeltTitle::horizontalBarPaintsTheGradientAndAWhiteLine() {
     const QList<TColor> g = TZeltTitleBar::GradientColors(ZeltRGB(0, 0, 0), ZeltRGB(255, 100, 10), 542);
     for (int x : {0, 1, 100, 271, 540, 541})
         QCOMPARE(img.pixelColor(x, 10), rgb(g.at(x)));
+    // The white line along the bottom is two pixels wide.
     QCOMPARE(img.pixelColor(200, 30), kWhite);
+    QCOMPARE(img.pixelColor(200, 29), kWhite);
+    QCOMPARE(img.pixelColor(200, 28), rgb(g.at(200)));
     m.bar->SetGrayed(true);
     QCOMPARE(m.shot().pixelColor(10, 10), rgb(ColorToRGB(clInactiveCaption)));
 }
@@ -342,9 +345,10 @@ void TestZeltTitle::verticalGreyedBarWithTag999UsesCl1ToCl2() {
     const QImage img = m.shot();
     const QList<TColor> g = TZeltTitleBar::GradientColors(cl1, cl2, 31);
     QCOMPARE(img.pixelColor(100, 0), rgb(g.at(0)));
-    QCOMPARE(img.pixelColor(100, 29), rgb(g.at(29)));
-    // 999 has bit 2 set: the white bottom line.
+    QCOMPARE(img.pixelColor(100, 28), rgb(g.at(28)));
+    // 999 has bit 2 set: the white bottom line, two pixels wide.
     QCOMPARE(img.pixelColor(100, 30), kWhite);
+    QCOMPARE(img.pixelColor(100, 29), kWhite);
     m.bar->SetTag(1000);
     QCOMPARE(m.shot().pixelColor(100, 30), rgb(ColorToRGB(clInactiveCaption)));
 }
