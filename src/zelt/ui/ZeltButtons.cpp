@@ -491,16 +491,23 @@ void TZeltTouchButton::PaintButton(QPainter& p) {
     const bool bright = (pressed || lit) && (iconStyle || !addKind);
     p.fillRect(rect(), ZeltToQColor(bright ? LightColor : Color()));
 
-    // Glyph and badge. The icon strips of the icon style are not among our pictures, so only the
-    // custom glyph shows there.
-    const QPixmap glyphStrip = (iconStyle && kind != mkCustom) ? QPixmap() : KindGlyph();
-    const int glyphCount = iconStyle ? 2 : numGlyphs;
-    QSize glyphSize;
-    if (!glyphStrip.isNull() && glyphCount > 0)
-        glyphSize = QSize(glyphStrip.width() / glyphCount, glyphStrip.height());
+    // Glyph and badge. The icon style takes a built-in kind's image from the 32 x 32 icon strip of
+    // its badge number (the disabled strip when disabled); the badge itself is not drawn there.
+    QPixmap glyphImage;
+    if (iconStyle && kind != mkCustom) {
+        const QPixmap strip = ZeltPicture(enabled ? QStringLiteral("icons/%1").arg(FTipBulina)
+                                                  : QStringLiteral("icons/disabled"));
+        glyphImage = stripImage(strip, ZeltButtonKindCount, int(kind));
+    } else {
+        const QPixmap glyphStrip = KindGlyph();
+        const int glyphCount = iconStyle ? 2 : numGlyphs;
+        if (!glyphStrip.isNull() && glyphCount > 0)
+            glyphImage = stripImage(glyphStrip, glyphCount, !enabled && glyphCount > 1 ? 1 : 0);
+    }
+    const QSize glyphSize = glyphImage.isNull() ? QSize() : glyphImage.size();
     QPixmap badge;
     QSize badgeSize;
-    if (FTipBulina > 0) {
+    if (FTipBulina > 0 && !iconStyle) {
         badge = ZeltPicture(QStringLiteral("badge/%1").arg(FTipBulina));
         const bool halves = FTipBulina == 1 || FTipBulina == 2 || FTipBulina >= 6;
         if (!badge.isNull()) {
@@ -526,11 +533,10 @@ void TZeltTouchButton::PaintButton(QPainter& p) {
     if (!badge.isNull())
         p.drawPixmap(l.Glyph.x() + (area.width() - badgeSize.width()) / 2,
                      l.Glyph.y() + (area.height() - badgeSize.height()) / 2, badge);
-    if (!glyphStrip.isNull()) {
-        const QPixmap image = stripImage(glyphStrip, glyphCount, !enabled && glyphCount > 1 ? 1 : 0);
-        const int shift = pressed ? 1 : 0;
+    if (!glyphImage.isNull()) {
+        const int shift = pressed && !iconStyle ? 1 : 0;
         p.drawPixmap(l.Glyph.x() + (area.width() - glyphSize.width()) / 2 + shift,
-                     l.Glyph.y() + (area.height() - glyphSize.height()) / 2 + shift, image);
+                     l.Glyph.y() + (area.height() - glyphSize.height()) / 2 + shift, glyphImage);
     }
 
     QPoint textPos = l.Text;
@@ -579,7 +585,9 @@ void TZeltTouchButton::PaintButton(QPainter& p) {
         p.setPen(ZeltToQColor(LightColor));
         p.drawRect(frame.adjusted(0, 0, -1, -1));
         if (pressed) {
-            const QColor dark = ZeltToQColor(clBtnShadow);
+            // Sunken: the inner edge's dark shadow on top and left, the outer edge's highlight on
+            // right and bottom.
+            const QColor dark = ZeltToQColor(cl3DDkShadow);
             const QColor light = ZeltToQColor(clBtnHighlight);
             p.fillRect(frame.left(), frame.top(), frame.width(), 1, dark);
             p.fillRect(frame.left(), frame.top(), 1, frame.height(), dark);

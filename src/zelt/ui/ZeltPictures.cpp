@@ -1,5 +1,7 @@
 #include "ZeltPictures.h"
 
+#include "ZeltButtonKinds.h"
+
 #include <QBitmap>
 #include <QHash>
 #include <QImage>
@@ -43,7 +45,7 @@ QPixmap makeFace() {
     return QPixmap::fromImage(img);
 }
 
-enum class Mark { Check, Cross, Left, Right, First, Last, Plus, Minus, Question, Dot };
+enum class Mark { Check, Cross, Left, Right, First, Last, Plus, Minus, Question, Dot, Print, Mail };
 
 void drawMark(QPainter& p, Mark m, QRect r, QColor c) {
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -94,6 +96,28 @@ void drawMark(QPainter& p, Mark m, QRect r, QColor c) {
         p.setPen(Qt::NoPen);
         p.drawEllipse(f);
         break;
+    case Mark::Print: {
+        // A printer: the paper above, the body, the printed sheet in front.
+        const qreal w = f.width(), h = f.height();
+        p.setPen(QPen(c, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(f.left() + w * 0.25, f.top(), w * 0.5, h * 0.35));
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(f.left(), f.top() + h * 0.3, w, h * 0.45), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(f.left() + w * 0.25, f.top() + h * 0.6, w * 0.5, h * 0.4));
+        break;
+    }
+    case Mark::Mail: {
+        // An envelope with its flap.
+        const QRectF e(f.left(), f.top() + f.height() * 0.15, f.width(), f.height() * 0.7);
+        p.setPen(QPen(c, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::white);
+        p.drawRect(e);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{e.topLeft(), QPointF(e.center().x(), e.center().y() + 1), e.topRight()});
+        break;
+    }
     }
 }
 
@@ -110,12 +134,14 @@ QPixmap makeGlyph(Mark m, QColor c) {
     return QPixmap::fromImage(img);
 }
 
-QPixmap makeGlyphFor(const QString& kind) {
-    static const struct {
-        const char* kind;
-        Mark mark;
-        QColor colour;
-    } marks[] = {
+struct KindMark {
+    const char* kind;
+    Mark mark;
+    QColor colour;
+};
+
+const KindMark* markOf(const QString& kind) {
+    static const KindMark marks[] = {
         {"OK", Mark::Check, QColor(40, 190, 90)},       {"Yes", Mark::Check, QColor(40, 190, 90)},
         {"YesToAll", Mark::Check, QColor(40, 190, 90)}, {"All", Mark::Check, QColor(40, 150, 220)},
         {"No", Mark::Cross, QColor(235, 70, 50)},       {"NoToAll", Mark::Cross, QColor(235, 70, 50)},
@@ -125,12 +151,68 @@ QPixmap makeGlyphFor(const QString& kind) {
         {"Last", Mark::Last, QColor(60, 120, 220)},     {"Add", Mark::Plus, QColor(40, 190, 90)},
         {"Delete", Mark::Minus, QColor(235, 70, 50)},   {"Help", Mark::Question, QColor(60, 120, 220)},
         {"Retry", Mark::Right, QColor(240, 160, 30)},   {"Ignore", Mark::Dot, QColor(150, 150, 150)},
+        {"Print", Mark::Print, QColor(70, 80, 100)},    {"Mail", Mark::Mail, QColor(60, 120, 220)},
     };
-    for (const auto& e : marks) {
+    for (const auto& e : marks)
         if (kind == QLatin1String(e.kind))
-            return makeGlyph(e.mark, e.colour);
+            return &e;
+    return nullptr;
+}
+
+QPixmap makeGlyphFor(const QString& kind) {
+    const KindMark* m = markOf(kind);
+    return m ? makeGlyph(m->mark, m->colour) : QPixmap();
+}
+
+// The icon style's strip: one 32 x 32 image per button kind, in kind order. `variant` is a badge
+// number (0 for none) whose colour the icons take, or -1 for the disabled strip.
+QPixmap makeIconStrip(int variant) {
+    static const QColor badgeColours[] = {QColor(),
+                                          QColor(60, 190, 90),
+                                          QColor(245, 150, 40),
+                                          QColor(150, 150, 165),
+                                          QColor(150, 150, 165),
+                                          QColor(150, 150, 165),
+                                          QColor(60, 130, 230),
+                                          QColor(240, 120, 180),
+                                          QColor(150, 110, 210)};
+    if (variant < -1 || variant > 8)
+        return QPixmap();
+    const int s = 32;
+    QImage img = keyed(ZeltButtonKindCount * s, s);
+    QPainter p(&img);
+    for (int k = 0; k < ZeltButtonKindCount; ++k) {
+        const QString glyph = ZeltButtonKindInfo(TZeltButtonKind(k)).GlyphName;
+        if (glyph.isEmpty())
+            continue;
+        const QString kind = glyph.mid(6);
+        const KindMark* m = markOf(kind);
+        const QColor colour = variant < 0   ? QColor(150, 150, 150)
+                              : variant > 0 ? badgeColours[variant]
+                              : m           ? m->colour
+                                            : QColor(60, 120, 220);
+        const QRect cell(k * s, 0, s, s);
+        if (m) {
+            drawMark(p, m->mark, cell.adjusted(2, 2, -2, -2), colour);
+            continue;
+        }
+        // Kinds without a drawn mark show their name's first letters on a rounded tile.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(cell).adjusted(3, 3, -3, -3), 6, 6);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(cell, Qt::AlignCenter, kind.left(2));
     }
-    return QPixmap();
+    p.end();
+    // Every image keeps the key colour in its top-left pixel.
+    for (int k = 0; k < ZeltButtonKindCount; ++k)
+        img.setPixelColor(k * s, 0, kKey);
+    return QPixmap::fromImage(img);
 }
 
 QPixmap makeBadge(int n) {
@@ -208,6 +290,13 @@ QPixmap make(const QString& name) {
         return makeGlyphFor(name.mid(6));
     if (name.startsWith(QLatin1String("badge/")))
         return makeBadge(name.mid(6).toInt());
+    if (name == QLatin1String("icons/disabled"))
+        return makeIconStrip(-1);
+    if (name.startsWith(QLatin1String("icons/"))) {
+        bool ok = false;
+        const int n = name.mid(6).toInt(&ok);
+        return ok ? makeIconStrip(n) : QPixmap();
+    }
     if (name == QLatin1String("dialog"))
         return makeDialogPicture();
     if (name == QLatin1String("logo"))

@@ -1,10 +1,12 @@
 #include "ZeltButtons.h"
 #include "ZeltFonts.h"
+#include "ZeltPictures.h"
 #include "ZeltUi.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,6 +109,9 @@ private slots:
     void niceButtonAnswersOnlyOnItsFace();
     void niceButtonCaptionColours();
     void menuMarkBelowTag9989();
+    void pressedLookIsSunken();
+    void iconStyleDrawsTheKindsIcon_data();
+    void iconStyleDrawsTheKindsIcon();
 
 private:
     std::unique_ptr<ZeltUiSession> FUi;
@@ -448,6 +453,77 @@ void TestZeltButtons::menuMarkBelowTag9989() {
     QVERIFY(firstColumnOf(img, kWhite) > plain - 3);
     b->SetTag(-9989);
     QCOMPARE(firstColumnOf(shot(b), kWhite), plain);
+}
+
+void TestZeltButtons::pressedLookIsSunken() {
+    auto form = makeForm();
+    auto* b = makeStopButton(form.get());
+    const QColor dark = ZeltToQColor(cl3DDkShadow);
+    const QColor light = ZeltToQColor(clBtnHighlight);
+    // The inner edge's dark shadow is not the outer edge's shadow, so the two cannot be mixed up.
+    QVERIFY(dark != ZeltToQColor(clBtnShadow));
+    b->SetForcedDown(true);
+    const QImage img = shot(b);
+    for (const QPoint& at : {QPoint(10, 0), QPoint(0, 15), QPoint(0, 0)})
+        QCOMPARE(img.pixelColor(at), dark);
+    for (const QPoint& at : {QPoint(10, 29), QPoint(27, 15), QPoint(27, 29)})
+        QCOMPARE(img.pixelColor(at), light);
+}
+
+void TestZeltButtons::iconStyleDrawsTheKindsIcon_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("numGlyphs");
+    QTest::addColumn<int>("badge");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("mkPrint: 3 glyphs mean the icon style") << int(mkPrint) << 3 << 0 << true;
+    QTest::newRow("mkMail: 3 glyphs mean the icon style") << int(mkMail) << 3 << 0 << true;
+    QTest::newRow("mkOK with 2 glyphs") << int(mkOK) << 2 << 0 << true;
+    QTest::newRow("mkOK with 2 glyphs, badge 6's strip") << int(mkOK) << 2 << 6 << true;
+    QTest::newRow("mkOK with 2 glyphs, disabled strip") << int(mkOK) << 2 << 0 << false;
+    QTest::newRow("a kind without a mark of its own") << int(mkStoc) << 2 << 0 << true;
+}
+
+void TestZeltButtons::iconStyleDrawsTheKindsIcon() {
+    QFETCH(int, kind);
+    QFETCH(int, numGlyphs);
+    QFETCH(int, badge);
+    QFETCH(bool, enabled);
+    auto form = makeForm();
+    auto* b = new TZeltTouchButton(form.get(), TZeltButtonKind(kind));
+    b->setGeometry(0, 0, 120, 50);
+    b->SetCaptionVisible(false);
+    b->SetNumGlyphs(numGlyphs);
+    b->SetTipBulina(badge);
+    b->setEnabled(enabled);
+
+    // The kind's cell of the strip, without its key colour.
+    const QImage strip =
+        ZeltPicture(enabled ? QStringLiteral("icons/%1").arg(badge) : QStringLiteral("icons/disabled"))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(strip.height(), 32);
+    QCOMPARE(strip.width(), 32 * ZeltButtonKindCount);
+    const QImage cell = strip.copy(32 * kind, 0, 32, 32);
+    const QColor key = cell.pixelColor(0, 0);
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (cell.pixelColor(x, y) != key && cell.pixelColor(x, y) != kFormColour)
+                colours.insert(cell.pixel(x, y));
+    QVERIFY(!colours.isEmpty());
+
+    // Those colours show on the button, within a 32 x 32 square.
+    const QImage img = shot(b);
+    QRect box;
+    int found = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (colours.contains(img.pixel(x, y))) {
+                ++found;
+                box |= QRect(x, y, 1, 1);
+            }
+    QVERIFY2(found >= 20, qPrintable(QString::number(found)));
+    QVERIFY(box.width() <= 32 && box.height() <= 32);
 }
 
 QTEST_MAIN(TestZeltButtons)
