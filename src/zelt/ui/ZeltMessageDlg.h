@@ -54,10 +54,11 @@ private:
 // of the answer (mrYes 6, mrNo 7, mrOk 1, mrCancel 2; a dialog closed without a button gives 2).
 // `DefaultButton` is pressed by Enter and by a right click. Escape presses Cancel when No and
 // Cancel are offered, OK when OK is offered without Cancel, No when No is offered without Cancel
-// (the last that applies: OK and No give No); with Cancel but not No, Escape presses nothing. |HelpCtx| is
-// the help context (1 counts as 0); a negative HelpCtx hides the box "nu mai afisa acest mesaj". When the
-// user ticks that box, the answer is remembered for the rest of the run under the message's key: later calls
-// with that key beep and return it at once. The message "Integer overflow" returns 2 without any window.
+// (the last that applies: OK and No give No); with Cancel but not No, Escape presses nothing.
+// |HelpCtx| is the help context (1 counts as 0); a negative HelpCtx hides the box
+// "nu mai afisa acest mesaj". When the user ticks that box, the answer is remembered for the rest
+// of the run under the message's key: later calls with that key beep and return it at once.
+// The message "Integer overflow" returns 2 without any window.
 //
 // Automatic answers, for runs without anyone at the screen: while ZeltSetAutoAnswer(true) is in
 // force (off by default), no window is shown; the call returns the default button's result
