@@ -8,6 +8,7 @@
 #include "ZeltMessageDlg.h"
 #include "ZeltPanel.h"
 #include "ZeltPersistent.h"
+#include "ZeltTabs.h"
 #include "ZeltTitle.h"
 
 #include <QAbstractItemView>
@@ -217,6 +218,17 @@ QList<TZeltDBEditForm::ColorSetting> TZeltDBEditForm::ControlColorSettings() {
             [tree](TColor c) {
                 if (tree)
                     setBaseColor(tree, c);
+            });
+    }
+    for (auto it = Taburi.cbegin(); it != Taburi.cend(); ++it) {
+        const QPointer<TZeltTabControl> tabs = qobject_cast<TZeltTabControl*>(it.value());
+        if (!tabs)
+            continue;
+        add(
+            it.key() + QStringLiteral("_MiddleCol"), [tabs] { return tabs ? tabs->MiddleCol() : 0; },
+            [tabs](TColor c) {
+                if (tabs)
+                    tabs->SetMiddleCol(c);
             });
     }
     for (int i = 0; i < Botoane.Count(); ++i) {

@@ -4,6 +4,7 @@
 #include "ZeltButtons.h"
 #include "ZeltCommonInfo.h"
 #include "ZeltFonts.h"
+#include "ZeltTabs.h"
 #include "ZeltTitle.h"
 
 #include <QAbstractButton>
@@ -232,6 +233,8 @@ void TZeltForm::CollectButtons() {
             Griduri.insert(w->objectName(), w);
         else if (qobject_cast<QTreeView*>(w))
             Treeuri.insert(w->objectName(), w);
+        else if (qobject_cast<TZeltTabControl*>(w))
+            Taburi.insert(w->objectName(), w);
     }
     PrimaData = false;
 }

@@ -7,17 +7,21 @@
 #include "ZeltMessageDlg.h"
 #include "ZeltPanel.h"
 #include "ZeltPersistent.h"
+#include "ZeltTabs.h"
 #include "ZeltTitle.h"
 #include "ZeltUi.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 #include <optional>
@@ -88,6 +92,8 @@ private slots:
     void closeWithoutWritableFolderStillCloses();
     void badRowCostsOnlyThatRow_data();
     void badRowCostsOnlyThatRow();
+    void controlColourRowsBothWays_data();
+    void controlColourRowsBothWays();
     void placement_data();
     void placement();
     void hiddenControlsFileHidesControls();
@@ -288,6 +294,113 @@ void TestZeltDBEditForm::badRowCostsOnlyThatRow() {
     QCOMPARE(table->Value(kKey, QStringLiteral("ZELTTOUCHBUTTON1_COLOR")),
              buttonRow ? QString::number(red) : QString());
     QCOMPARE(table->RowCount(), buttonRow ? 5 : 4);
+}
+
+void TestZeltDBEditForm::controlColourRowsBothWays_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("grid colour") << "Grid1_Color";
+    QTest::newRow("grid fixed-cell colour") << "Grid1_FixColor";
+    QTest::newRow("tree colour") << "Tree1_TColor";
+    QTest::newRow("tab control's middle colour") << "Tab1_MiddleCol";
+    QTest::newRow("touch button colour") << "Btn1_Color";
+}
+
+void TestZeltDBEditForm::controlColourRowsBothWays() {
+    QFETCH(QString, entry);
+    const TColor stored = ZeltRGB(10, 20, 30);
+    const TColor picked = ZeltRGB(40, 50, 60);
+
+    // The controls the form collects at its first show, and the colour the entry stands for.
+    struct Controls {
+        QTableView* Grid;
+        QTreeView* Tree;
+        TZeltTabControl* Tab;
+        TZeltTouchButton* Btn;
+    };
+    auto build = [](MainLike& form) {
+        Controls c{new QTableView(&form), new QTreeView(&form), new TZeltTabControl(&form),
+                   new TZeltTouchButton(&form)};
+        c.Grid->setObjectName(QStringLiteral("Grid1"));
+        c.Tree->setObjectName(QStringLiteral("Tree1"));
+        c.Tab->setObjectName(QStringLiteral("Tab1"));
+        c.Btn->setObjectName(QStringLiteral("Btn1"));
+        c.Grid->setGeometry(20, 90, 150, 50);
+        c.Tree->setGeometry(180, 90, 150, 50);
+        c.Tab->setGeometry(340, 90, 150, 50);
+        c.Btn->setGeometry(20, 150, 80, 30);
+        return c;
+    };
+    auto colour = [&entry](const Controls& c) -> TColor {
+        if (entry == "Grid1_Color")
+            return ZeltFromQColor(c.Grid->palette().color(QPalette::Base));
+        if (entry == "Grid1_FixColor")
+            return ZeltFromQColor(c.Grid->horizontalHeader()->palette().color(QPalette::Button));
+        if (entry == "Tree1_TColor")
+            return ZeltFromQColor(c.Tree->palette().color(QPalette::Base));
+        if (entry == "Tab1_MiddleCol")
+            return c.Tab->MiddleCol();
+        return c.Btn->Color();
+    };
+    auto setColour = [&entry](const Controls& c, TColor v) {
+        auto setRole = [v](QWidget* w, QPalette::ColorRole role) {
+            QPalette pal = w->palette();
+            pal.setColor(role, ZeltToQColor(v));
+            w->setPalette(pal);
+        };
+        if (entry == "Grid1_Color")
+            setRole(c.Grid, QPalette::Base);
+        else if (entry == "Grid1_FixColor")
+            setRole(c.Grid->horizontalHeader(), QPalette::Button);
+        else if (entry == "Tree1_TColor")
+            setRole(c.Tree, QPalette::Base);
+        else if (entry == "Tab1_MiddleCol")
+            c.Tab->SetMiddleCol(v);
+        else
+            c.Btn->SetColor(v);
+    };
+    auto storedRow = [&entry] {
+        TZeltXMLControlReader r(kFile);
+        return r.ReadProperty(kKey, entry);
+    };
+
+    // Read: a stored row gives the control its colour; kept at the close since it still differs.
+    writeRows({{entry, QString::number(stored)}});
+    {
+        MainLike form;
+        const Controls c = build(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(colour(c), stored);
+        form.close();
+    }
+    QCOMPARE(storedRow(), QString::number(stored));
+
+    // Written: a colour changed while the window is open is stored at the close.
+    QVERIFY(QFile::remove(kFile));
+    TColor defined = 0;
+    {
+        MainLike form;
+        const Controls c = build(form);
+        defined = colour(c);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(colour(c), defined);
+        setColour(c, picked);
+        form.close();
+    }
+    QCOMPARE(storedRow(), QString::number(picked));
+
+    // Back to the defined colour: the row goes.
+    {
+        MainLike form;
+        const Controls c = build(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(colour(c), picked);
+        setColour(c, defined);
+        form.close();
+    }
+    QCOMPARE(storedRow(), QString());
 }
 
 void TestZeltDBEditForm::placement_data() {
