@@ -22,6 +22,12 @@ struct TZeltAccelStep {
 // The data-editing form's keyboard macro engine (F7 records, F8 plays). Record sets live in
 // <base folder>/Accel/<form name>_<letters A-Z of the caption>/: "Wizzard.ini" names the current
 // set (section TEMPLATE, key NAME, default "Default"), and "<set>.XML" holds its steps.
+//
+// The steps keep the record set's fields (Order, Name, Type, Label, Value, IsDefault, IsModify,
+// read back in Order), but the file is our own small XML, <ZeltRecordSet version="1"> with one
+// <Step .../> per row, not the old platform's client-dataset XML: of that format only the fields
+// are known here, not its document layout (metadata, field-type codes, row and change-log
+// encoding), so it could be neither written for that platform nor read from it reliably.
 class TZeltAccel {
 public:
     enum ControlType : int {

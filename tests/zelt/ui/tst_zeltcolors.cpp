@@ -31,6 +31,7 @@ private slots:
     void valueToNameGivesTheFirstEntry_data();
     void valueToNameGivesTheFirstEntry();
     void tableStartsWithTheFrameworkColoursAndHasNoDuplicateNames();
+    void tableHoldsTheListedGroupsInOrder();
     void stringForms_data();
     void stringForms();
     void badColourTextIsAnError();
@@ -157,6 +158,58 @@ void TestZeltColors::tableStartsWithTheFrameworkColoursAndHasNoDuplicateNames() 
         QVERIFY2(!seen.contains(n), qPrintable(n));
         seen.insert(n);
     }
+}
+
+void TestZeltColors::tableHoldsTheListedGroupsInOrder() {
+    // The table is the groups its description lists, in their order: the framework's eleven, the
+    // system colours from clSystemColor and clScrollBar to clMenuBar, the sixteen basic colours
+    // with their four extras, clNone and clDefault, then the web colours from clWebSnow to
+    // clWebSteelBlue. That makes 11 + 31 + 22 + 140 = 204 entries. The description also states a
+    // count of 195; reaching it would mean leaving out nine of the listed web colours, and the
+    // description names none to leave out, so the listed groups are kept whole.
+    int i = 11;
+    QCOMPARE(QLatin1String(ZeltColorNameAt(i).Name), QLatin1String("clSystemColor"));
+    QCOMPARE(ZeltColorNameAt(i++).Value, TColor(0xFF000000));
+    // Index 25 has no system colour.
+    for (int index = 0; index <= 30; ++index)
+        if (index != 25)
+            QCOMPARE(ZeltColorNameAt(i++).Value, ZeltSystemColor(index));
+    QCOMPARE(QLatin1String(ZeltColorNameAt(12).Name), QLatin1String("clScrollBar"));
+    QCOMPARE(QLatin1String(ZeltColorNameAt(i - 1).Name), QLatin1String("clMenuBar"));
+    QCOMPARE(i, 11 + 31);
+
+    const char* basic[] = {"clBlack", "clMaroon",  "clGreen",  "clOlive",  "clNavy",       "clPurple",
+                           "clTeal",  "clGray",    "clSilver", "clRed",    "clLime",       "clYellow",
+                           "clBlue",  "clFuchsia", "clAqua",   "clWhite",  "clMoneyGreen", "clSkyBlue",
+                           "clCream", "clMedGray", "clNone",   "clDefault"};
+    for (const char* name : basic)
+        QCOMPARE(QLatin1String(ZeltColorNameAt(i++).Name), QLatin1String(name));
+    QCOMPARE(i, 11 + 31 + 22);
+
+    // The web colours: the standard named colours of the web, each once and with its standard
+    // value (the grey spellings that only repeat a gray are not among them).
+    const int firstWeb = i;
+    QCOMPARE(QLatin1String(ZeltColorNameAt(firstWeb).Name), QLatin1String("clWebSnow"));
+    QSet<QString> web;
+    for (; i < ZeltColorNameCount(); ++i) {
+        const QString name = QString::fromLatin1(ZeltColorNameAt(i).Name);
+        QVERIFY2(name.startsWith(QLatin1String("clWeb")), qPrintable(name));
+        const QString css = name.mid(5).toLower();
+        QVERIFY2(QColor::isValidColorName(css), qPrintable(name));
+        QCOMPARE(ZeltToQColor(ZeltColorNameAt(i).Value), QColor(css));
+        web.insert(css);
+    }
+    QCOMPARE(QLatin1String(ZeltColorNameAt(i - 1).Name), QLatin1String("clWebSteelBlue"));
+    QCOMPARE(web.size(), 140);
+    QSet<QString> standard;
+    for (const QString& n : QColor::colorNames())
+        if (n != QLatin1String("transparent") && !web.contains(n))
+            standard.insert(n);
+    // Only other spellings of colours already listed are left out.
+    for (const QString& n : std::as_const(standard))
+        QVERIFY2(n.contains(QLatin1String("grey")) || n.contains(QLatin1String("gray")), qPrintable(n));
+
+    QCOMPARE(ZeltColorNameCount(), 204);
 }
 
 void TestZeltColors::stringForms_data() {
