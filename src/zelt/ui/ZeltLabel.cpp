@@ -2,10 +2,28 @@
 
 #include "ZeltFonts.h"
 
+#include <QEvent>
 #include <QPainter>
 
 TZeltLabel::TZeltLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
+    WidenSyntheticBold();
+}
+
+void TZeltLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        WidenSyntheticBold();
+}
+
+void TZeltLabel::WidenSyntheticBold() {
+    QFont f = font();
+    if (!ZeltFonts::NeedsSyntheticBold(f))
+        return;
+    if (f.letterSpacingType() == QFont::AbsoluteSpacing && f.letterSpacing() >= 1)
+        return;
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    setFont(f);
 }
 
 QSize TZeltLabel::sizeHint() const {

@@ -94,6 +94,13 @@ int main(int argc, char** argv) {
     top->SetKind(mkNext);
     top->SetButtonLayout(blGlyphTop);
     top->SetCaption(QStringLiteral("Glyph sus"));
+    // The icon style: the kinds' 32 x 32 images.
+    auto* print = addTouch(&form, QRect(400, 295, 62, 50), QString());
+    print->SetKind(mkPrint);
+    print->SetCaptionVisible(false);
+    auto* mail = addTouch(&form, QRect(470, 295, 62, 50), QString());
+    mail->SetKind(mkMail);
+    mail->SetCaptionVisible(false);
 
     // The message dialog's buttons on its panel colour.
     auto* panel = new QWidget(&form);
