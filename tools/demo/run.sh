@@ -41,6 +41,10 @@ JSON
 rm -rf "$fleet"
 "$bin/odolink-fleetdb" "$work/fleet.json" "$fleet"
 
+# The files exist before the simulator starts: the loop below may read them before its shell has
+# opened them.
+: > "$work/sim.out"
+: > "$work/sim.err"
 "$bin/trackgps-sim" --listen 127.0.0.1:0 --data "$here/sim-data.json" --journal "$work/journal.jsonl" \
     > "$work/sim.out" 2> "$work/sim.err" &
 sim_pid=$!
