@@ -45,6 +45,13 @@ PassRun::~PassRun() {
     Window.reset();
 }
 
+TFleetDescription PassRun::Fleet(const QList<TFleetVehicle>& vehicles) {
+    TFleetDescription d;
+    d.Company = QStringLiteral("ACME");
+    d.Vehicles = vehicles;
+    return d;
+}
+
 TFleetVehicle PassRun::Vehicle(qint64 key, const QString& nrInreg, const std::optional<QString>& imei,
                                const QList<TFleetReading>& readings) {
     TFleetVehicle v;

@@ -43,6 +43,8 @@ public:
     // Runs a statement on the fleet file outside the program (to add triggers and the like).
     void Sql(const QString& statement) const;
 
+    // The company ACME's fleet of the given vehicles.
+    static TFleetDescription Fleet(const QList<TFleetVehicle>& vehicles);
     static TFleetVehicle Vehicle(qint64 key, const QString& nrInreg, const std::optional<QString>& imei,
                                  const QList<TFleetReading>& readings);
     static QString DateText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }

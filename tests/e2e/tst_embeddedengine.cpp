@@ -14,13 +14,6 @@ namespace {
 const QDateTime kNow(QDate(2025, 4, 5), QTime(14, 7, 9));
 const QString kYesterday = QStringLiteral("2025-04-04 14:07:00");
 
-TFleetDescription fleetOf(const QList<TFleetVehicle>& vehicles) {
-    TFleetDescription d;
-    d.Company = QStringLiteral("ACME");
-    d.Vehicles = vehicles;
-    return d;
-}
-
 // The log from the pass's first line on.
 QStringList passLines(const PassRun& run) {
     const QStringList m = run.Messages();
@@ -91,10 +84,10 @@ void TestEmbeddedEngine::emptyDeviceIsNotTracked() {
     QFETCH(QString, imei);
     QFETCH(QString, outside);
     PassRun run(kNow);
-    run.Prepare(
-        fleetOf({PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"), {{kYesterday, 1000}}),
-                 PassRun::Vehicle(2, QStringLiteral("B-02-ABC"), imei, {{kYesterday, 2000}})}),
-        FSim.Url());
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"),
+                                                 {{kYesterday, 1000}}),
+                                PassRun::Vehicle(2, QStringLiteral("B-02-ABC"), imei, {{kYesterday, 2000}})}),
+                FSim.Url());
     if (!outside.isEmpty())
         run.Sql(outside);
     const int calls = int(FSim.Journal().size());
@@ -141,8 +134,8 @@ void TestEmbeddedEngine::lastReadingInTheSkippedHour() {
     QFETCH(QString, error);
     CaughtErrors caught;
     PassRun run(kNow);
-    run.Prepare(fleetOf({PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"),
-                                          {{lastReading, 1000}})}),
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"),
+                                                 {{lastReading, 1000}})}),
                 FSim.Url());
     const int calls = int(FSim.Journal().size());
     QVERIFY(run.Run());
@@ -175,7 +168,7 @@ void TestEmbeddedEngine::lastReadingInTheSkippedHour() {
 void TestEmbeddedEngine::rejectedReadingKeepsItsKeyTaken() {
     PassRun run(kNow);
     run.Prepare(
-        fleetOf(
+        PassRun::Fleet(
             {PassRun::Vehicle(1, QStringLiteral("B-01-ABC"), QStringLiteral("111"), {{kYesterday, 1000}}),
              PassRun::Vehicle(2, QStringLiteral("B-02-ABC"), QStringLiteral("222"), {{kYesterday, 2000}})}),
         FSim.Url());

@@ -17,19 +17,12 @@ QString ago(int days, int hours = 0) {
     return PassRun::DateText(kNow.addDays(-days).addSecs(-3600 * hours));
 }
 
-TFleetDescription fleetOf(const QList<TFleetVehicle>& vehicles) {
-    TFleetDescription d;
-    d.Company = QStringLiteral("ACME");
-    d.Vehicles = vehicles;
-    return d;
-}
-
 // One vehicle per IMEI, keys 1, 2, ..., each last read a day ago at 1000 km.
 TFleetDescription fleetAsking(const QStringList& imeis) {
     QList<TFleetVehicle> v;
     for (int i = 0; i < imeis.size(); ++i)
         v << PassRun::Vehicle(i + 1, QStringLiteral("B-%1").arg(i + 1), imeis[i], {{ago(1), 1000}});
-    return fleetOf(v);
+    return PassRun::Fleet(v);
 }
 
 QStringList withPrefix(const QStringList& lines, const QString& prefix) {
@@ -175,8 +168,8 @@ void TestPassOptions::maxKmPerDay() {
     PassRun run(kNow);
     // A second vehicle behind the first: a refusal does not end the pass.
     run.Prepare(
-        fleetOf({PassRun::Vehicle(1, QStringLiteral("B-1"), imei, {{lastReading, 1000}}),
-                 PassRun::Vehicle(2, QStringLiteral("B-2"), QStringLiteral("555"), {{ago(1), 2000}})}),
+        PassRun::Fleet({PassRun::Vehicle(1, QStringLiteral("B-1"), imei, {{lastReading, 1000}}),
+                        PassRun::Vehicle(2, QStringLiteral("B-2"), QStringLiteral("555"), {{ago(1), 2000}})}),
         FSim.Url(), {QStringLiteral("MaxKmPerDay=") + max});
     QVERIFY(run.Run());
     const QStringList m = run.Messages();
@@ -267,12 +260,13 @@ void TestPassOptions::oldestReadingFirst() {
     QFETCH(QStringList, extraIni);
     QFETCH(QStringList, asked);
     PassRun run(kNow);
-    run.Prepare(fleetOf({PassRun::Vehicle(1, QStringLiteral("B-1"), QStringLiteral("111"), {{ago(1), 10}}),
-                         PassRun::Vehicle(2, QStringLiteral("B-2"), QStringLiteral("111"), {{ago(3), 10}}),
-                         PassRun::Vehicle(3, QStringLiteral("B-3"), QStringLiteral("111"),
-                                          {{ago(1), 10}, {ago(5), 5}}),
-                         PassRun::Vehicle(4, QStringLiteral("B-4"), QStringLiteral("111"), {{ago(3), 10}})}),
-                FSim.Url(), extraIni);
+    run.Prepare(
+        PassRun::Fleet(
+            {PassRun::Vehicle(1, QStringLiteral("B-1"), QStringLiteral("111"), {{ago(1), 10}}),
+             PassRun::Vehicle(2, QStringLiteral("B-2"), QStringLiteral("111"), {{ago(3), 10}}),
+             PassRun::Vehicle(3, QStringLiteral("B-3"), QStringLiteral("111"), {{ago(1), 10}, {ago(5), 5}}),
+             PassRun::Vehicle(4, QStringLiteral("B-4"), QStringLiteral("111"), {{ago(3), 10}})}),
+        FSim.Url(), extraIni);
     // B-3's last reading is the later one: a reading's age is its vehicle's newest date.
     run.Sql(QStringLiteral("UPDATE NPARC0 SET DATABORD = '%1' WHERE CODNPARCAUT = 3 AND KMBORD = 10")
                 .arg(ago(6)));
@@ -380,7 +374,7 @@ void TestPassOptions::exitCodeAndSummaryLine() {
         ini << QStringLiteral("MaxKmPerDay=many");
     if (ending == QLatin1String("no database"))
         ini << QStringLiteral("OraDbName=") + run.Dir.filePath(QStringLiteral("nowhere"));
-    run.Prepare(fleetOf(v), FSim.Url(), ini);
+    run.Prepare(PassRun::Fleet(v), FSim.Url(), ini);
     if (ending == QLatin1String("unexpected"))
         run.Sql(QStringLiteral("CREATE TRIGGER no_more BEFORE INSERT ON NPARC0 WHEN NEW.CODNPARCAUT = 2 "
                                "BEGIN SELECT RAISE(ABORT, 'reading rejected'); END"));

@@ -18,13 +18,6 @@ QString ago(int days, int hours = 0) {
     return PassRun::DateText(kNow.addDays(-days).addSecs(-3600 * hours));
 }
 
-TFleetDescription fleetOf(const QList<TFleetVehicle>& vehicles) {
-    TFleetDescription d;
-    d.Company = QStringLiteral("ACME");
-    d.Vehicles = vehicles;
-    return d;
-}
-
 // Five tracked vehicles with recent readings; the third one's device is unknown when `faulty`.
 TFleetDescription fiveVehicles(bool faulty) {
     QList<TFleetVehicle> v;
@@ -33,7 +26,7 @@ TFleetDescription fiveVehicles(bool faulty) {
                             QStringLiteral("555")};
     for (int i = 0; i < 5; ++i)
         v << PassRun::Vehicle(i + 1, QStringLiteral("B-0%1-ABC").arg(i + 1), imeis[i], {{ago(1), 1000}});
-    return fleetOf(v);
+    return PassRun::Fleet(v);
 }
 
 int count(const QStringList& lines, const QString& prefix) {
@@ -145,10 +138,10 @@ void TestUpdatePass::initTestCase() {
 void TestUpdatePass::noVehicles() {
     PassRun run(kNow);
     // Vehicles that never take part: no device, no reading, an undated reading.
-    run.Prepare(fleetOf({PassRun::Vehicle(1, QStringLiteral("NO-GPS"), std::nullopt, {{ago(1), 10}}),
-                         PassRun::Vehicle(2, QStringLiteral("NO-READING"), QStringLiteral("111"), {}),
-                         PassRun::Vehicle(3, QStringLiteral("UNDATED"), QStringLiteral("111"),
-                                          {{ago(2), 10}, {std::nullopt, 20}})}),
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(1, QStringLiteral("NO-GPS"), std::nullopt, {{ago(1), 10}}),
+                                PassRun::Vehicle(2, QStringLiteral("NO-READING"), QStringLiteral("111"), {}),
+                                PassRun::Vehicle(3, QStringLiteral("UNDATED"), QStringLiteral("111"),
+                                                 {{ago(2), 10}, {std::nullopt, 20}})}),
                 FSim.Url());
     const int calls = int(FSim.Journal().size());
     QVERIFY(run.Run());
@@ -165,9 +158,9 @@ void TestUpdatePass::noVehicles() {
 
 void TestUpdatePass::oneVehicle() {
     PassRun run(kNow);
-    run.Prepare(
-        fleetOf({PassRun::Vehicle(17, QStringLiteral("B-17-ABC"), QStringLiteral("111"), {{ago(3), 1000}})}),
-        FSim.Url());
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(17, QStringLiteral("B-17-ABC"), QStringLiteral("111"),
+                                                 {{ago(3), 1000}})}),
+                FSim.Url());
     const int calls = int(FSim.Journal().size());
     QVERIFY(run.Run());
     QCOMPARE(
@@ -218,7 +211,7 @@ void TestUpdatePass::newValue() {
     TFleetReading last{ago(1), std::nullopt};
     if (lastKm.isValid())
         last.Km = lastKm.toLongLong();
-    run.Prepare(fleetOf({PassRun::Vehicle(5, QStringLiteral("B-05-KM"), imei, {last})}), FSim.Url());
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(5, QStringLiteral("B-05-KM"), imei, {last})}), FSim.Url());
     QVERIFY(run.Run());
     QVERIFY(run.Messages().contains(QStringLiteral("KM returnati : ") + logged));
     const QList<Reading> r = run.Readings(5);
@@ -229,10 +222,10 @@ void TestUpdatePass::newValue() {
 void TestUpdatePass::thirtyDayRule() {
     PassRun run(kNow);
     // Measured from today's midnight: 3 February 00:00 is exactly 30 days before 5 March.
-    run.Prepare(fleetOf({PassRun::Vehicle(1, QStringLiteral("EXACTLY-30"), QStringLiteral("111"),
-                                          {{QStringLiteral("2025-02-03 00:00:00"), 100}}),
-                         PassRun::Vehicle(2, QStringLiteral("AN-HOUR-OLDER"), QStringLiteral("222"),
-                                          {{QStringLiteral("2025-02-02 23:00:00"), 200}})}),
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(1, QStringLiteral("EXACTLY-30"), QStringLiteral("111"),
+                                                 {{QStringLiteral("2025-02-03 00:00:00"), 100}}),
+                                PassRun::Vehicle(2, QStringLiteral("AN-HOUR-OLDER"), QStringLiteral("222"),
+                                                 {{QStringLiteral("2025-02-02 23:00:00"), 200}})}),
                 FSim.Url());
     const int calls = int(FSim.Journal().size());
     QVERIFY(run.Run());
@@ -248,8 +241,8 @@ void TestUpdatePass::thirtyDayRule() {
 
 void TestUpdatePass::lastReadingInTheFuture() {
     PassRun run(kNow);
-    run.Prepare(fleetOf({PassRun::Vehicle(4, QStringLiteral("FUTURE"), QStringLiteral("444"),
-                                          {{QStringLiteral("2025-03-05 16:07:00"), 1000}})}),
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(4, QStringLiteral("FUTURE"), QStringLiteral("444"),
+                                                 {{QStringLiteral("2025-03-05 16:07:00"), 1000}})}),
                 FSim.Url());
     const int calls = int(FSim.Journal().size());
     QVERIFY(run.Run());
@@ -308,8 +301,8 @@ void TestUpdatePass::acrossMidnightAtMonthEnd() {
     PassRun run(before);
     OneAnswerServer server(run.Clock, QDateTime(QDate(2025, 4, 1), QTime(0, 0, 30)));
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    run.Prepare(fleetOf({PassRun::Vehicle(9, QStringLiteral("B-09-NYE"), QStringLiteral("111"),
-                                          {{QStringLiteral("2025-03-30 08:00:00"), 500}})}),
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(9, QStringLiteral("B-09-NYE"), QStringLiteral("111"),
+                                                 {{QStringLiteral("2025-03-30 08:00:00"), 500}})}),
                 server.url());
     QVERIFY(run.Run());
     const Reading r = run.Readings(9).last();
@@ -357,13 +350,13 @@ void TestUpdatePass::pacingAroundSkippedRows() {
     QVERIFY(server.listen(QHostAddress::LocalHost));
     const QString old = ago(40);
     // In key order: stored, skipped, stored, stored, skipped (the last row).
-    run.Prepare(
-        fleetOf({PassRun::Vehicle(1, QStringLiteral("R1-ASKED"), QStringLiteral("111"), {{ago(1), 10}}),
-                 PassRun::Vehicle(2, QStringLiteral("R2-OLD"), QStringLiteral("111"), {{old, 20}}),
-                 PassRun::Vehicle(3, QStringLiteral("R3-ASKED"), QStringLiteral("111"), {{ago(1), 30}}),
-                 PassRun::Vehicle(4, QStringLiteral("R4-ASKED"), QStringLiteral("111"), {{ago(1), 40}}),
-                 PassRun::Vehicle(5, QStringLiteral("R5-OLD"), QStringLiteral("111"), {{old, 50}})}),
-        server.url());
+    run.Prepare(PassRun::Fleet(
+                    {PassRun::Vehicle(1, QStringLiteral("R1-ASKED"), QStringLiteral("111"), {{ago(1), 10}}),
+                     PassRun::Vehicle(2, QStringLiteral("R2-OLD"), QStringLiteral("111"), {{old, 20}}),
+                     PassRun::Vehicle(3, QStringLiteral("R3-ASKED"), QStringLiteral("111"), {{ago(1), 30}}),
+                     PassRun::Vehicle(4, QStringLiteral("R4-ASKED"), QStringLiteral("111"), {{ago(1), 40}}),
+                     PassRun::Vehicle(5, QStringLiteral("R5-OLD"), QStringLiteral("111"), {{old, 50}})}),
+                server.url());
     QVERIFY(run.Run());
     QStringList asked = LogMessages(run.Window->LogFileName());
     asked = asked.filter(QStringLiteral("Interogare pentru autovehicol "));
@@ -414,9 +407,9 @@ void TestUpdatePass::stopDuringTheHold() {
 void TestUpdatePass::statementsAsSent() {
     PassRun run(kNow);
     // Part of the example: company ACME, vehicle 17, asked on 5 March 2025 at 14:07, 1000 + 78.9.
-    run.Prepare(
-        fleetOf({PassRun::Vehicle(17, QStringLiteral("B-17-ABC"), QStringLiteral("222"), {{ago(3), 1000}})}),
-        FSim.Url());
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(17, QStringLiteral("B-17-ABC"), QStringLiteral("222"),
+                                                 {{ago(3), 1000}})}),
+                FSim.Url());
     RecordingTrace trace;
     QVERIFY(run.Run());
     const QStringList vehicleQuery{
@@ -455,12 +448,12 @@ void TestUpdatePass::statementsAsSent() {
 void TestUpdatePass::lastReadingOfSeveral() {
     PassRun run(kNow);
     const QString sameDay = ago(2);
-    run.Prepare(fleetOf({// Two readings share the latest date: the greater value is the last reading.
-                         PassRun::Vehicle(1, QStringLiteral("SAME-DATE"), QStringLiteral("111"),
-                                          {{ago(9), 5000}, {sameDay, 1000}, {sameDay, 1200}}),
-                         // The later reading is smaller: its value is the last one all the same.
-                         PassRun::Vehicle(2, QStringLiteral("LATER-SMALLER"), QStringLiteral("111"),
-                                          {{ago(4), 9000}, {ago(1), 3000}, {ago(6), 9500}})}),
+    run.Prepare(PassRun::Fleet({// Two readings share the latest date: the greater value is the last reading.
+                                PassRun::Vehicle(1, QStringLiteral("SAME-DATE"), QStringLiteral("111"),
+                                                 {{ago(9), 5000}, {sameDay, 1000}, {sameDay, 1200}}),
+                                // The later reading is smaller: its value is the last one all the same.
+                                PassRun::Vehicle(2, QStringLiteral("LATER-SMALLER"), QStringLiteral("111"),
+                                                 {{ago(4), 9000}, {ago(1), 3000}, {ago(6), 9500}})}),
                 FSim.Url());
     QVERIFY(run.Run());
     const QStringList m = run.Messages();
@@ -476,9 +469,9 @@ void TestUpdatePass::largestExactOdometer() {
     // 1000 + 9007199254739991 is 2^53 - 1, the largest value above which whole numbers are refused.
     OneAnswerServer server(run.Clock, {}, QByteArrayLiteral("9007199254739991"));
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    run.Prepare(
-        fleetOf({PassRun::Vehicle(8, QStringLiteral("B-08-MAX"), QStringLiteral("111"), {{ago(1), 1000}})}),
-        server.url());
+    run.Prepare(PassRun::Fleet({PassRun::Vehicle(8, QStringLiteral("B-08-MAX"), QStringLiteral("111"),
+                                                 {{ago(1), 1000}})}),
+                server.url());
     QVERIFY(run.Run());
     QCOMPARE(run.Readings(8).last().Km.toLongLong(), 9007199254740991LL);
 }
