@@ -44,22 +44,12 @@ QString missingKey(const QString& key) {
     return QStringLiteral("Nu ai setat in configurari parametrul \"%1\" ").arg(key);
 }
 
-// The folder, with a path delimiter added when it has none, then the name.
-QString inFolder(QString dir, const QString& name) {
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    return dir + name;
-}
-
 } // namespace
 
 TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     : TZeltDBEditForm(parent), FClock(context.clock ? context.clock : &systemClock()),
-      FConfigFile(
-          !context.configFile.isEmpty()
-              ? context.configFile
-              : inFolder(context.exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : context.exeDir,
-                         QStringLiteral("Odolink.ini"))),
+      FConfigFile(!context.configFile.isEmpty() ? context.configFile
+                                                : TOdolinkConfig::BesideExecutable(context.exeDir)),
       FLogDir(context.logDir.isEmpty() ? QFileInfo(FConfigFile).path() : context.logDir),
       FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? JobSteps::BuiltInServiceUrl()
                                                        : context.defaultTrackGPSUrl) {

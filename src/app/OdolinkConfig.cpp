@@ -2,6 +2,8 @@
 
 #include "ZeltIniFile.h"
 
+#include <QCoreApplication>
+
 TOdolinkConfig TOdolinkConfig::Load(const QString& path, const QString& defaultUrl) {
     static const QString section = QStringLiteral("Configurari");
     const ZeltIniFile ini = ZeltIniFile::fromFile(path);
@@ -15,4 +17,11 @@ TOdolinkConfig TOdolinkConfig::Load(const QString& path, const QString& defaultU
     c.TrackGPSCaFile = ini.ReadString(section, QStringLiteral("TrackGPSCaFile"));
     c.Options = TRunOptions::Read(ini, section);
     return c;
+}
+
+QString TOdolinkConfig::BesideExecutable(const QString& exeDir) {
+    QString dir = exeDir.isEmpty() ? QCoreApplication::applicationDirPath() : exeDir;
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + QStringLiteral("Odolink.ini");
 }

@@ -18,4 +18,6 @@ struct TOdolinkConfig {
     // A missing file reads as empty (every key takes its default); an unreadable one raises
     // EZeltError. `defaultUrl` stands in when TrackGPSUrl is absent.
     static TOdolinkConfig Load(const QString& path, const QString& defaultUrl);
+    // The file read when no other is named: Odolink.ini in `exeDir` (empty: the executable's folder).
+    static QString BesideExecutable(const QString& exeDir = {});
 };

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "MainTrackGPS.h"
 #include "OdolinkApplication.h"
+#include "OdolinkConfig.h"
 #include "OffscreenNotices.h"
 #include "RunEnd.h"
 #include "SetupCheck.h"
@@ -13,7 +14,6 @@
 #include "ZeltMessageDlg.h"
 #include "ZeltUi.h"
 
-#include <QDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -32,10 +32,9 @@ int main(int argc, char** argv) {
     }
     if (commandLine.Options->Check) {
         QCoreApplication app(argc, argv);
-        const QString configFile =
-            !commandLine.Options->ConfigFile.isEmpty()
-                ? commandLine.Options->ConfigFile
-                : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Odolink.ini"));
+        const QString configFile = !commandLine.Options->ConfigFile.isEmpty()
+                                       ? commandLine.Options->ConfigFile
+                                       : TOdolinkConfig::BesideExecutable();
         QTextStream out(stdout);
         TSetupCheck check({configFile, {}, nullptr}, out);
         return check.Run();
