@@ -47,6 +47,25 @@ struct Run {
     }
 };
 
+// Ends a wait that only the event under test should end, by moving the clock past it: a stop or a
+// close that does not work fails the test instead of hanging it.
+class WaitRescue final {
+public:
+    explicit WaitRescue(ManualClock& clock) {
+        FTimer.setSingleShot(true);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, &clock] {
+            FFired = true;
+            clock.advance(3600 * 1000);
+        });
+        FTimer.start(20000);
+    }
+    bool Fired() const { return FFired; }
+
+private:
+    QTimer FTimer;
+    bool FFired = false;
+};
+
 QStringList stamped(const QStringList& messages) {
     QStringList out;
     for (const QString& m : messages)
@@ -172,7 +191,9 @@ void TestMainWindow::stopEndsTheWaitAtOnce() {
     run.window->Timer1->stop();
     // The clock never moves: only the stop request can end this wait.
     QTimer::singleShot(50, run.window.get(), [&] { run.window->StopFortat = true; });
+    const WaitRescue rescue(run.clock);
     run.window->FaNani(32);
+    QVERIFY2(!rescue.Fired(), "the stop request should have ended the wait");
     QCOMPARE(run.clock.now(), kStart);
     QVERIFY(run.window->StopFortat);
 }
@@ -194,7 +215,9 @@ void TestMainWindow::closeFromOutsideWritesTheLogAndStops() {
     run.window->LogFileAdd(QStringLiteral("before the close"));
     // A close request from outside arrives while the job waits between two vehicles.
     QTimer::singleShot(20, run.window.get(), [&] { run.window->close(); });
+    const WaitRescue rescue(run.clock);
     run.window->FaNani(32);
+    QVERIFY2(!rescue.Fired(), "the close should have ended the wait");
     QCOMPARE(run.clock.now(), kStart);
     QVERIFY(run.window->StopFortat);
     QVERIFY(!run.window->isVisible());

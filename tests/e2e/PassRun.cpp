@@ -1,6 +1,7 @@
 #include "PassRun.h"
 
 #include "LogMessages.h"
+#include "ModalWatch.h"
 #include "ZeltDBOwner.h"
 
 #include <QFile>
@@ -87,6 +88,8 @@ void PassRun::Prepare(const TFleetDescription& fleet, const QString& url, const 
 
 bool PassRun::Run(int timeoutMs) {
     QSignalSpy finished(Window.get(), &TDEzeriRAZ::jobFinished);
+    // A dialog nobody answers would hold the spy's loop beneath its own for ever.
+    ModalWatch watch(QStringLiteral("the pass should have ended"), std::chrono::milliseconds(timeoutMs));
     Window->show();
     return finished.wait(timeoutMs);
 }

@@ -126,5 +126,5 @@ void TestDefaultRun::sameRunAsBefore() {
              (QStringList{QStringLiteral("Odolink.ini"), QFileInfo(run.Window->LogFileName()).fileName()}));
 }
 
-ODOLINK_TEST_MAIN(TestDefaultRun)
+ODOLINK_TEST_MAIN_ZONED(TestDefaultRun, "Europe/Bucharest")
 #include "tst_defaultrun.moc"

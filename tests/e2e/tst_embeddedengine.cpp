@@ -1,5 +1,5 @@
 // Whole runs on the embedded engine where it must behave as Oracle does: empty texts, sequences, and
-// dates the local clock skips. Runs in Europe/Bucharest (set by the test's environment).
+// dates the local clock skips. Runs in Europe/Bucharest (set by its own main).
 #include "AppTestMain.h"
 #include "PassRun.h"
 #include "ZeltDBOwner.h"
@@ -191,5 +191,5 @@ void TestEmbeddedEngine::rejectedReadingKeepsItsKeyTaken() {
     QCOMPARE(lastNumber(run), 4);
 }
 
-ODOLINK_TEST_MAIN(TestEmbeddedEngine)
+ODOLINK_TEST_MAIN_ZONED(TestEmbeddedEngine, "Europe/Bucharest")
 #include "tst_embeddedengine.moc"

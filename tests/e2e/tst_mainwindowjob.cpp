@@ -1,5 +1,6 @@
 #include "AppTestMain.h"
 #include "Gauge.h"
+#include "ModalWatch.h"
 #include "PassRun.h"
 #include "ZeltButtons.h"
 #include "ZeltErrors.h"
@@ -23,11 +24,10 @@ TFleetDescription vehicles(int n) {
 
 // Presses the stop button and answers its question with a key (Enter: Yes, Escape: No).
 void pressStop(TDEzeriRAZ& w, Qt::Key answer) {
-    QTimer::singleShot(0, qApp, [answer] {
-        if (QWidget* dlg = QApplication::activeModalWidget())
-            QTest::keyClick(dlg, answer);
-    });
+    ModalWatch watch(QStringLiteral("the stop question should have been answered with a key"));
+    watch.OnShown([answer](QWidget* dlg) { QTest::keyClick(dlg, answer); });
     w.ZeltTouchButton1->click();
+    QVERIFY2(watch.Seen(), "the stop button should have asked its question");
 }
 
 int count(const QStringList& lines, const QString& text) {
@@ -112,13 +112,13 @@ void TestMainWindowJob::closeWhileTheStopQuestionIsOpen() {
             return;
         asked = true;
         QTimer::singleShot(0, run.Window.get(), [&] {
-            QTimer::singleShot(0, qApp, [&] {
-                QWidget* dlg = QApplication::activeModalWidget();
-                QVERIFY(dlg);
+            ModalWatch watch(QStringLiteral("closing the window should have closed the stop question"));
+            watch.OnShown([&](QWidget* dlg) {
                 run.Window->close();
                 dlg->close();
             });
             run.Window->ZeltTouchButton1->click();
+            QVERIFY(watch.Seen());
         });
     };
     QVERIFY(run.Run());

@@ -2,6 +2,7 @@
 // faults, over HTTP and HTTPS, and what the service recorded of each request.
 #include "SimProcess.h"
 #include "SoapTransport.h"
+#include "TestZoneMain.h"
 #include "TrackGPS.h"
 
 #include <QFile>
@@ -277,5 +278,5 @@ void TestTrackGpsClientAgainstSim::https() {
     QCOMPARE(sim.Stop(SIGTERM), 0);
 }
 
-QTEST_GUILESS_MAIN(TestTrackGpsClientAgainstSim)
+ODOLINK_TEST_MAIN_IN_ZONE(TestTrackGpsClientAgainstSim, "Europe/Bucharest")
 #include "tst_trackgps_client_sim.moc"

@@ -492,10 +492,11 @@ bool TZeltForm::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* me = static_cast<QMouseEvent*>(event);
+            // A press activates the window it lands on, and windows blocked by a modal one get no
+            // press at all: the form pressed is the active form. Asking Qt instead loses the press
+            // when it comes before Qt has delivered the activation of a window just shown.
             if (me->button() == Qt::RightButton)
-                if (auto* active = qobject_cast<TZeltForm*>(QApplication::activeWindow()))
-                    QCoreApplication::postEvent(active,
-                                                new TZeltRightClickEvent(me->globalPosition().toPoint()));
+                QCoreApplication::postEvent(this, new TZeltRightClickEvent(me->globalPosition().toPoint()));
             break;
         }
         case QEvent::KeyPress:

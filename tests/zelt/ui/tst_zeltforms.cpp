@@ -8,6 +8,8 @@
 #include "ZeltTitle.h"
 #include "ZeltUi.h"
 
+#include "ModalWatch.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -91,7 +93,8 @@ private slots:
     void patternBackground();
     void showModalResults_data();
     void showModalResults();
-    void rightClickNotifiesTheActiveForm();
+    void rightClickNotifiesThePressedForm_data();
+    void rightClickNotifiesThePressedForm();
     void transparentModeCutsTheWindow();
 };
 
@@ -285,12 +288,17 @@ void TestZeltForms::systemMenuOnAltSpaceAndTitleBarRightClick() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QStringList seen;
-    QTimer::singleShot(50, [&] {
+    // Polled, not timed: the menu runs its own loop, which only closing it ends.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            poll.stop();
             seen = menuTexts(menu);
             menu->close();
         }
     });
+    poll.start();
     if (altSpace) {
         QTest::keyClick(form.windowHandle(), Qt::Key_Space, Qt::AltModifier);
     } else {
@@ -350,6 +358,7 @@ void TestZeltForms::modalWindowDisablesAndRestoresButtons() {
         grayedWhile = form.TitleBar()->Grayed();
         modal.reject();
     });
+    const ModalWatch watch(QStringLiteral("the dialog should have been rejected"));
     modal.exec();
     QVERIFY(!stopWhile);
     QVERIFY(!otherWhile);
@@ -392,6 +401,7 @@ void TestZeltForms::skipBotoaneLeavesButtons() {
         enabledWhile = b->isEnabled();
         modal.reject();
     });
+    const ModalWatch watch(QStringLiteral("the dialog should have been rejected"));
     modal.exec();
     QVERIFY(enabledWhile);
     form.EnableBotoane(false);
@@ -520,24 +530,39 @@ void TestZeltForms::showModalResults() {
             });
         }
     });
+    const ModalWatch watch(QStringLiteral("the form should have left its modal loop"));
     QCOMPARE(form.ShowModal(), result);
     QVERIFY(!form.isVisible());
     if (how == "plain then close")
         QVERIFY(stillOpen);
 }
 
-void TestZeltForms::rightClickNotifiesTheActiveForm() {
+void TestZeltForms::rightClickNotifiesThePressedForm_data() {
+    QTest::addColumn<bool>("activeBefore");
+    QTest::newRow("the form already active") << true;
+    // As when the press beats the activation of a window just shown, which Qt delivers later.
+    QTest::newRow("another form still active") << false;
+}
+
+void TestZeltForms::rightClickNotifiesThePressedForm() {
+    QFETCH(bool, activeBefore);
     ProbeForm form;
     auto* child = new QPushButton(QStringLiteral("child"), &form);
     child->setGeometry(50, 80, 100, 30);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    ProbeForm other;
+    other.move(form.geometry().bottomRight());
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QWidget* active = activeBefore ? static_cast<QWidget*>(&form) : &other;
+    active->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), active);
     QTest::mouseClick(form.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(60, 90));
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
     QTRY_COMPARE(form.RightClicks.size(), 1);
     QCOMPARE(form.RightClicks.first(), form.mapToGlobal(QPoint(60, 90)));
+    QVERIFY(other.RightClicks.isEmpty());
 }
 
 void TestZeltForms::transparentModeCutsTheWindow() {

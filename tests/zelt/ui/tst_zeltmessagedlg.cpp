@@ -10,6 +10,8 @@
 #include "ZeltTitle.h"
 #include "ZeltUi.h"
 
+#include "ModalWatch.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,7 +35,8 @@ TMessageForm* openDialog() {
 }
 
 // Runs `call` (which shows the dialog modally) and, once the dialog is up, `act` on it. `seen`
-// tells whether a dialog was ever shown.
+// tells whether a dialog was ever shown. A dialog that `act` leaves open fails the test and is
+// closed, so a missed answer never hangs the suite.
 struct DialogRun {
     TModalResult Result = mrNone;
     bool Seen = false;
@@ -42,19 +45,13 @@ struct DialogRun {
 DialogRun withDialog(const std::function<TModalResult()>& call,
                      const std::function<void(TMessageForm*)>& act) {
     DialogRun run;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        TMessageForm* dlg = openDialog();
-        if (!dlg || !dlg->isVisible())
-            return;
-        poll.stop();
-        run.Seen = true;
-        act(dlg);
+    ModalWatch watch(QStringLiteral("the dialog should have been answered"));
+    watch.OnShown([&](QWidget* w) {
+        if (auto* dlg = qobject_cast<TMessageForm*>(w))
+            act(dlg);
     });
-    poll.start();
     run.Result = call();
-    poll.stop();
+    run.Seen = watch.Seen();
     return run;
 }
 
