@@ -4,11 +4,18 @@
 #include "ZeltFormats.h"
 #include "ZeltUi.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <time.h>
 
+// The window keeps its settings file in the working folder: a temporary one, wherever the test is
+// started from.
 #define ODOLINK_TEST_MAIN_BODY(TestClass)                                                                    \
+    QTemporaryDir workingFolder;                                                                             \
+    if (!workingFolder.isValid() || !QDir::setCurrent(workingFolder.path()))                                 \
+        return 3;                                                                                            \
     OdolinkApplication app(argc, argv);                                                                      \
     app.setQuitOnLastWindowClosed(false);                                                                    \
     ZeltUiSession ui;                                                                                        \
