@@ -12,6 +12,7 @@
 #include "ZeltDBSQLTable.h"
 #include "ZeltFonts.h"
 #include "ZeltFormats.h"
+#include "ZeltGuard.h"
 #include "ZeltMessageDlg.h"
 #include "ZeltSQLConnection.h"
 #include "ZeltTexte.h"
@@ -101,7 +102,8 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     ZeltTouchButton1->setFont(ZeltFonts::FromHeight(QStringLiteral("Tahoma"), px(13), true));
     ZeltTouchButton1->SetFontColor(clWhite);
     ZeltTouchButton1->resize(px(28), px(30));
-    connect(ZeltTouchButton1, &QAbstractButton::clicked, this, &TDEzeriRAZ::ZeltTouchButton1Click);
+    connect(ZeltTouchButton1, &QAbstractButton::clicked, this,
+            ZeltGuard(this, [this] { ZeltTouchButton1Click(); }));
     PlaceStopButton();
 
     ZeltConn = new TZeltSQLConnection(this);
@@ -111,7 +113,7 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TDEzeriRAZ::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, ZeltGuard(this, [this] { Timer1Timer(); }));
     Timer1->start();
 
     FormCreate();
