@@ -6,6 +6,7 @@
 #include "OdolinkConfig.h"
 #include "SoapValues.h"
 #include "TrackGPS.h"
+#include "ZeltActives.h"
 #include "ZeltButtons.h"
 #include "ZeltColors.h"
 #include "ZeltDBOwner.h"
@@ -73,6 +74,16 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     bar->SetStartColor(clOther);
     bar->SetEndColor(clOther);
     bar->SetGrayed(false);
+    // The information label at the title bar's right end, as the window defines it; the job never
+    // writes to it.
+    auto* info = new TZeltFmtLabel(this);
+    info->setObjectName(QStringLiteral("FmtLabelInfo1"));
+    info->setGeometry(px(60), px(5), info->width(), px(18));
+    info->SetAlignment(taRightJustify);
+    info->SetTransparent(true);
+    info->setFont(ZeltFonts::FromHeight(QStringLiteral("MS Sans Serif"), px(14)));
+    info->SetFontColor(clWhite);
+    info->SetShadowColor(clBlack);
     Loaded();
 
     Memo1 = new QPlainTextEdit(this);
