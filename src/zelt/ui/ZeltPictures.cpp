@@ -144,15 +144,36 @@ void drawMark(QPainter& p, Mark m, QRect r, QColor c) {
     }
 }
 
+// A one-pixel rim in `rim` around what is drawn in `cell` of a keyed picture, so that a mark keeps
+// its shape on a background of its own colour (the check mark on the green badge).
+void addRim(QImage& img, QRect cell, QColor rim) {
+    const QRgb key = kKey.rgb();
+    const QImage before = img.copy();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (before.pixel(x, y) != key)
+                continue;
+            bool touches = false;
+            for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+                const QPoint n(x + d.x(), y + d.y());
+                touches = touches || (cell.contains(n) && before.pixel(n) != key);
+            }
+            if (touches)
+                img.setPixelColor(x, y, rim);
+        }
+}
+
 QPixmap makeGlyph(Mark m, QColor c) {
     const int s = 20;
+    const QColor colours[3] = {c, QColor(150, 150, 150), c.lighter(140)};
     QImage drawn = canvas(3 * s, s);
     QPainter p(&drawn);
-    drawMark(p, m, QRect(0, 0, s, s), c);
-    drawMark(p, m, QRect(s, 0, s, s), QColor(150, 150, 150));
-    drawMark(p, m, QRect(2 * s, 0, s, s), c.lighter(140));
+    for (int k = 0; k < 3; ++k)
+        drawMark(p, m, QRect(k * s, 0, s, s), colours[k]);
     p.end();
     QImage img = keyedFrom(drawn);
+    for (int k = 0; k < 3; ++k)
+        addRim(img, QRect(k * s, 0, s, s), colours[k].darker(170));
     img.setPixelColor(0, 0, kKey);
     return QPixmap::fromImage(img);
 }
