@@ -6,12 +6,14 @@
 #include "OdolinkConfig.h"
 #include "SoapValues.h"
 #include "TrackGPS.h"
+#include "ZeltActives.h"
 #include "ZeltButtons.h"
 #include "ZeltColors.h"
 #include "ZeltDBOwner.h"
 #include "ZeltDBSQLTable.h"
 #include "ZeltFonts.h"
 #include "ZeltFormats.h"
+#include "ZeltGuard.h"
 #include "ZeltMessageDlg.h"
 #include "ZeltSQLConnection.h"
 #include "ZeltTexte.h"
@@ -72,6 +74,16 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     bar->SetStartColor(clOther);
     bar->SetEndColor(clOther);
     bar->SetGrayed(false);
+    // The information label at the title bar's right end, as the window defines it; the job never
+    // writes to it.
+    auto* info = new TZeltFmtLabel(this);
+    info->setObjectName(QStringLiteral("FmtLabelInfo1"));
+    info->setGeometry(px(60), px(5), info->width(), px(18));
+    info->SetAlignment(taRightJustify);
+    info->SetTransparent(true);
+    info->setFont(ZeltFonts::FromHeight(QStringLiteral("MS Sans Serif"), px(14)));
+    info->SetFontColor(clWhite);
+    info->SetShadowColor(clBlack);
     Loaded();
 
     Memo1 = new QPlainTextEdit(this);
@@ -101,7 +113,8 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     ZeltTouchButton1->setFont(ZeltFonts::FromHeight(QStringLiteral("Tahoma"), px(13), true));
     ZeltTouchButton1->SetFontColor(clWhite);
     ZeltTouchButton1->resize(px(28), px(30));
-    connect(ZeltTouchButton1, &QAbstractButton::clicked, this, &TDEzeriRAZ::ZeltTouchButton1Click);
+    connect(ZeltTouchButton1, &QAbstractButton::clicked, this,
+            ZeltGuard(this, [this] { ZeltTouchButton1Click(); }));
     PlaceStopButton();
 
     ZeltConn = new TZeltSQLConnection(this);
@@ -111,7 +124,7 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TDEzeriRAZ::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, ZeltGuard(this, [this] { Timer1Timer(); }));
     Timer1->start();
 
     FormCreate();

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "ZeltGuard.h"
+
 #include <QApplication>
 
 #include <exception>
-#include <functional>
 
-// The application object. An error that escapes an event handler is caught here, before it could
-// unwind through Qt, and handed to the unexpected-error handler; the program goes on running.
+// The application object. Entry points catch their own errors (ZeltGuard.h); an error that still
+// escapes an event handler is caught here, the last net before it could unwind through Qt, and
+// handed to the same unexpected-error handler; the program goes on running.
 class OdolinkApplication : public QApplication {
     Q_OBJECT
 public:
-    using ErrorHandler = std::function<void(QObject* sender, const std::exception& error)>;
+    using ErrorHandler = TZeltErrorHandler;
 
     OdolinkApplication(int& argc, char** argv);
 
-    // Without a handler, the error's text goes to the standard error stream.
+    // The process-wide unexpected-error handler (ZeltSetErrorHandler). Without one, the error's text
+    // goes to the standard error stream.
     static void SetErrorHandler(ErrorHandler handler);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -1,6 +1,8 @@
 #include "AppTestMain.h"
 #include "MainTrackGPS.h"
 #include "ManualClock.h"
+#include "ZeltActives.h"
+#include "ZeltTitle.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -89,6 +91,7 @@ private slots:
     void zeroWaitStillProcessesEvents();
     void closeFromOutsideWritesTheLogAndStops();
     void closeBeforeTheJobStartsPreventsIt();
+    void informationLabelAsDefined();
 };
 
 void TestMainWindow::jobWithConfiguration_data() {
@@ -232,6 +235,37 @@ void TestMainWindow::closeBeforeTheJobStartsPreventsIt() {
     run.window->close();
     QVERIFY(!finished.wait(1500));
     QVERIFY(QFile::exists(run.window->LogFileName()));
+}
+
+void TestMainWindow::informationLabelAsDefined() {
+    Run run(nullptr);
+    run.window->Timer1->stop();
+    TZeltFmtLabel* label = run.window->LabelInfo();
+    QVERIFY(label);
+    QCOMPARE(label->objectName(), QStringLiteral("FmtLabelInfo1"));
+    QCOMPARE(run.window->findChildren<TZeltFmtLabel*>().size(), 1);
+    // Height -14 at the design's 120 dpi, scaled to the screen.
+    QCOMPARE(label->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(label->font().pixelSize(), qRound(14 * run.window->logicalDpiY() / 120.0));
+    QCOMPARE(label->FontColor(), clWhite);
+    QCOMPARE(label->ShadowColor(), clBlack);
+    QVERIFY(label->Transparent());
+    QCOMPARE(label->Alignment(), taRightJustify);
+
+    // Shown, a text on it lies in the title bar, at its right end, in white.
+    run.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(run.window.get()));
+    label->SetCaption(QStringLiteral("Odolink"));
+    const QImage img = run.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect bar = run.window->TitleBar()->geometry();
+    const QRect at = label->geometry();
+    QVERIFY(bar.contains(at));
+    QVERIFY(at.center().x() > bar.center().x());
+    int white = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+        for (int x = at.left(); x <= at.right(); ++x)
+            white += img.pixelColor(x, y) == QColor(Qt::white);
+    QVERIFY(white > 10);
 }
 
 ODOLINK_TEST_MAIN(TestMainWindow)

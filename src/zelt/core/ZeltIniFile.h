@@ -29,6 +29,14 @@ public:
     // Written in the system code page, through a temporary file, so a reader never sees half a file.
     void SaveToFile(const QString& path) const;
 
+    // Writes one key into the file and leaves the rest of it as it was: comments, lines the reader
+    // skips, the other keys and sections, the encoding and the line ends. The first entry of the key
+    // in the first section of that name is replaced; a new key goes after the section's last line, a
+    // new section at the end. A missing file is created. Raises EZeltError when the file exists but
+    // cannot be read, or cannot be written (the old file is then left as it was).
+    static void WriteKeyToFile(const QString& path, const QString& section, const QString& key,
+                               const QString& value);
+
 private:
     struct Entry {
         QString key;

@@ -255,9 +255,7 @@ int TZeltAccel::Save() {
             throw EZeltError(QStringLiteral("Nu pot scrie %1: %2")
                                  .arg(QDir::toNativeSeparators(RecordSetFile()), f.errorString()));
 
-        ZeltIniFile ini = ZeltIniFile::fromFile(FFolder + kIniName);
-        ini.WriteString(kSection, kKey, FSetName);
-        ini.SaveToFile(FFolder + kIniName);
+        ZeltIniFile::WriteKeyToFile(FFolder + kIniName, kSection, kKey, FSetName);
     } catch (const EZeltError& e) {
         FLastError = e.Message();
         return 1;

@@ -5,6 +5,7 @@
 #include "ZeltButtons.h"
 #include "ZeltCommonInfo.h"
 #include "ZeltFormats.h"
+#include "ZeltGuard.h"
 #include "ZeltMessageDlg.h"
 #include "ZeltPanel.h"
 #include "ZeltPersistent.h"
@@ -101,10 +102,10 @@ TZeltDBEditForm::TZeltDBEditForm(QWidget* owner) : TZeltTitleForm(owner) {
     RecPanel->hide();
     BRecord = makeStopButton(RecPanel, QStringLiteral("BRecord"),
                              QStringLiteral("STOP WIZZARD RECORD#< F7 >"), QStringLiteral("STOP RecordMode"));
-    connect(BRecord, &QAbstractButton::clicked, this, [this] { F7Key(); });
+    connect(BRecord, &QAbstractButton::clicked, this, ZeltGuard(this, [this] { F7Key(); }));
     BWizzard = makeStopButton(RecPanel, QStringLiteral("BWizzard"),
                               QStringLiteral("STOP WIZZARD PLAY#< F8 >"), QStringLiteral("STOP PlayMode"));
-    connect(BWizzard, &QAbstractButton::clicked, this, [this] { F8Key(); });
+    connect(BWizzard, &QAbstractButton::clicked, this, ZeltGuard(this, [this] { F8Key(); }));
 }
 
 TZeltDBEditForm::~TZeltDBEditForm() {

@@ -17,7 +17,8 @@ void Load();
 bool LookAlikesLoaded();
 
 // A font as the definitions give it: a height in pixels (the character height, the sign of the
-// stored height dropped) or a size in points at the design resolution of 96 pixels per inch.
+// stored height dropped; a bitmap face draws its strike of the nearest character height) or a size
+// in points at the design resolution of 96 pixels per inch.
 QFont FromHeight(const QString& family, int heightPx, bool bold = false, bool italic = false);
 QFont FromPoints(const QString& family, int points, bool bold = false, bool italic = false);
 int PointsToPixels(int points);

@@ -4,6 +4,7 @@
 #include "ZeltButtons.h"
 #include "ZeltCommonInfo.h"
 #include "ZeltFonts.h"
+#include "ZeltGuard.h"
 #include "ZeltTabs.h"
 #include "ZeltTitle.h"
 
@@ -499,10 +500,13 @@ bool TZeltForm::eventFilter(QObject* watched, QEvent* event) {
                 QCoreApplication::postEvent(this, new TZeltRightClickEvent(me->globalPosition().toPoint()));
             break;
         }
-        case QEvent::KeyPress:
-            if (PreviewKey(static_cast<QKeyEvent*>(event)))
+        case QEvent::KeyPress: {
+            bool handled = false;
+            ZeltGuarded(this, [&] { handled = PreviewKey(static_cast<QKeyEvent*>(event)); });
+            if (handled)
                 return true;
             break;
+        }
         default:
             break;
         }
@@ -526,17 +530,19 @@ void TZeltForm::EnabledStateChanged() {
 bool TZeltForm::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowBlocked:
-        SetBlocked(true);
+        ZeltGuarded(this, [this] { SetBlocked(true); });
         break;
     case QEvent::WindowUnblocked:
-        SetBlocked(false);
+        ZeltGuarded(this, [this] { SetBlocked(false); });
         break;
     case QEvent::WindowActivate:
-        WindowActivated();
+        ZeltGuarded(this, [this] { WindowActivated(); });
         break;
     default:
         if (event->type() == TZeltRightClickEvent::EventType()) {
-            RightClickNotification(static_cast<TZeltRightClickEvent*>(event)->GlobalPos());
+            ZeltGuarded(this, [&] {
+                RightClickNotification(static_cast<TZeltRightClickEvent*>(event)->GlobalPos());
+            });
             return true;
         }
         break;
@@ -549,9 +555,11 @@ void TZeltForm::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     WatchWindowHandle();
-    Loaded();
-    ApplyPlatformPosition();
-    DoShow();
+    ZeltGuarded(this, [this] {
+        Loaded();
+        ApplyPlatformPosition();
+        DoShow();
+    });
 }
 
 void TZeltForm::hideEvent(QHideEvent* event) {
@@ -559,7 +567,7 @@ void TZeltForm::hideEvent(QHideEvent* event) {
     if (event->spontaneous())
         return;
     EndHandDrag();
-    DoHide();
+    ZeltGuarded(this, [this] { DoHide(); });
     if (FModalLoop) {
         if (FModalResult == mrNone)
             FModalResult = mrCancel;
@@ -568,13 +576,16 @@ void TZeltForm::hideEvent(QHideEvent* event) {
 }
 
 void TZeltForm::closeEvent(QCloseEvent* event) {
-    if (!CloseQuery()) {
-        event->ignore();
-        return;
-    }
-    TCloseAction action = caHide;
-    DoClose(action);
-    ApplyCloseAction(event, action);
+    // After an error the event is left as it came: the close goes on as Qt decides for it.
+    ZeltGuarded(this, [&] {
+        if (!CloseQuery()) {
+            event->ignore();
+            return;
+        }
+        TCloseAction action = caHide;
+        DoClose(action);
+        ApplyCloseAction(event, action);
+    });
 }
 
 void TZeltForm::ApplyCloseAction(QCloseEvent* event, TCloseAction action) {
@@ -604,7 +615,7 @@ void TZeltForm::ApplyCloseAction(QCloseEvent* event, TCloseAction action) {
 void TZeltForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
-        EnabledStateChanged();
+        ZeltGuarded(this, [this] { EnabledStateChanged(); });
 }
 
 void TZeltForm::keyPressEvent(QKeyEvent* event) {

@@ -19,6 +19,29 @@ QImage keyed(int w, int h) {
     return img;
 }
 
+// A transparent canvas for smoothed drawing; keyedFrom() makes the picture of it.
+QImage canvas(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// Only the exact key colour becomes transparent, so a smoothed edge drawn on the key would leave a
+// fringe of key-tinted pixels on screen. Each pixel becomes instead either the key (less than half
+// covered) or its own colour at full strength: the edge steps, but nothing of the key shows.
+QImage keyedFrom(const QImage& drawn) {
+    const QImage src = drawn.convertToFormat(QImage::Format_ARGB32);
+    QImage out(src.size(), QImage::Format_RGB32);
+    const QRgb key = kKey.rgb();
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x)
+            line[x] = qAlpha(in[x]) >= 128 ? (in[x] | 0xFF000000u) : key;
+    }
+    return out;
+}
+
 // One slice set of the face: left end, middle, right end, in one look.
 void drawFaceLook(QPainter& p, int x0, int slice, int h, QColor top, QColor bottom, QColor edge) {
     QLinearGradient g(0, 0, 0, h);
@@ -121,15 +144,36 @@ void drawMark(QPainter& p, Mark m, QRect r, QColor c) {
     }
 }
 
+// A one-pixel rim in `rim` around what is drawn in `cell` of a keyed picture, so that a mark keeps
+// its shape on a background of its own colour (the check mark on the green badge).
+void addRim(QImage& img, QRect cell, QColor rim) {
+    const QRgb key = kKey.rgb();
+    const QImage before = img.copy();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            if (before.pixel(x, y) != key)
+                continue;
+            bool touches = false;
+            for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+                const QPoint n(x + d.x(), y + d.y());
+                touches = touches || (cell.contains(n) && before.pixel(n) != key);
+            }
+            if (touches)
+                img.setPixelColor(x, y, rim);
+        }
+}
+
 QPixmap makeGlyph(Mark m, QColor c) {
     const int s = 20;
-    QImage img = keyed(3 * s, s);
-    QPainter p(&img);
-    drawMark(p, m, QRect(0, 0, s, s), c);
-    drawMark(p, m, QRect(s, 0, s, s), QColor(150, 150, 150));
-    drawMark(p, m, QRect(2 * s, 0, s, s), c.lighter(140));
+    const QColor colours[3] = {c, QColor(150, 150, 150), c.lighter(140)};
+    QImage drawn = canvas(3 * s, s);
+    QPainter p(&drawn);
+    for (int k = 0; k < 3; ++k)
+        drawMark(p, m, QRect(k * s, 0, s, s), colours[k]);
     p.end();
-    // Smoothed edges must not leave key-coloured fringes, and the key must stay at (0, 0).
+    QImage img = keyedFrom(drawn);
+    for (int k = 0; k < 3; ++k)
+        addRim(img, QRect(k * s, 0, s, s), colours[k].darker(170));
     img.setPixelColor(0, 0, kKey);
     return QPixmap::fromImage(img);
 }
@@ -179,8 +223,8 @@ QPixmap makeIconStrip(int variant) {
     if (variant < -1 || variant > 8)
         return QPixmap();
     const int s = 32;
-    QImage img = keyed(ZeltButtonKindCount * s, s);
-    QPainter p(&img);
+    QImage drawn = canvas(ZeltButtonKindCount * s, s);
+    QPainter p(&drawn);
     for (int k = 0; k < ZeltButtonKindCount; ++k) {
         const QString glyph = ZeltButtonKindInfo(TZeltButtonKind(k)).GlyphName;
         if (glyph.isEmpty())
@@ -209,6 +253,7 @@ QPixmap makeIconStrip(int variant) {
         p.drawText(cell, Qt::AlignCenter, kind.left(2));
     }
     p.end();
+    QImage img = keyedFrom(drawn);
     // Every image keeps the key colour in its top-left pixel.
     for (int k = 0; k < ZeltButtonKindCount; ++k)
         img.setPixelColor(k * s, 0, kKey);
@@ -235,8 +280,8 @@ QPixmap makeBadge(int n) {
     else if (n == 5)
         size = QSize(28, 40);
     const bool halves = n == 1 || n == 2 || n >= 6;
-    QImage img = keyed(halves ? 2 * size.width() : size.width(), size.height());
-    QPainter p(&img);
+    QImage drawn = canvas(halves ? 2 * size.width() : size.width(), size.height());
+    QPainter p(&drawn);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(colours[n]);
@@ -246,6 +291,7 @@ QPixmap makeBadge(int n) {
         p.drawRoundedRect(QRectF(size.width() + 1, 1, size.width() - 2, size.height() - 2), 9, 9);
     }
     p.end();
+    QImage img = keyedFrom(drawn);
     img.setPixelColor(0, 0, kKey);
     return QPixmap::fromImage(img);
 }

@@ -1,6 +1,7 @@
 #include "ZeltTitle.h"
 
 #include "ZeltFonts.h"
+#include "ZeltGuard.h"
 #include "ZeltPictures.h"
 #include "ZeltTitlePalette.h"
 
@@ -383,6 +384,6 @@ void TZeltTitleBar::mouseReleaseEvent(QMouseEvent* e) {
     }
     const QPoint pos = e->position().toPoint();
     if (pos.x() < kCaptionHitStart && rect().contains(pos))
-        PaletteClick(e->button(), pos);
+        ZeltGuarded(this, [&] { PaletteClick(e->button(), pos); });
     e->accept();
 }

@@ -46,9 +46,6 @@ void ZeltTitlePaletteSave(int i, int j, TColor color) {
     if (!valid(i, j))
         return;
     ZeltTitlePaletteSetColor(i, j, color);
-    const QString path = ZeltDesignIniPath();
-    ZeltIniFile ini = ZeltIniFile::fromFile(path);
-    ini.WriteString(QStringLiteral("ZLT_FORMS_PALETTE"), QStringLiteral("%1.%2").arg(i).arg(j),
-                    QString::number(color));
-    ini.SaveToFile(path);
+    ZeltIniFile::WriteKeyToFile(ZeltDesignIniPath(), QStringLiteral("ZLT_FORMS_PALETTE"),
+                                QStringLiteral("%1.%2").arg(i).arg(j), QString::number(color));
 }

@@ -14,6 +14,6 @@ void ZeltTitlePaletteReset();
 // "DESIGN.INI" in the executable's folder.
 QString ZeltDesignIniPath();
 // Stores the swatch and writes it at once to DESIGN.INI, section "ZLT_FORMS_PALETTE", key "i.j",
-// value the colour in decimal; the file's other entries are kept. Raises EZeltError when the file
+// value the colour in decimal; the rest of the file stays as it was. Raises EZeltError when the file
 // cannot be written (the swatch is changed all the same).
 void ZeltTitlePaletteSave(int i, int j, TColor color);

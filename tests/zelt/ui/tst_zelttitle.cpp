@@ -1,4 +1,5 @@
 #include "ZeltFonts.h"
+#include "ZeltGuard.h"
 #include "ZeltIniFile.h"
 #include "ZeltTitle.h"
 #include "ZeltTitlePalette.h"
@@ -34,12 +35,12 @@ struct MainForm {
     QImage shot() const { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
-// What the program's application object does with an error that leaves an event handler: hands
-// it on (here: keeps its text).
+// The application object's last net: an error that unwinds out of an event handler lands here.
+// None should: each handler hands its errors to the unexpected-error handler itself.
 class CatchingApplication final : public QApplication {
 public:
     using QApplication::QApplication;
-    static QStringList& Errors() {
+    static QStringList& Escaped() {
         static QStringList errors;
         return errors;
     }
@@ -47,7 +48,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            Errors() << QString::fromUtf8(e.what());
+            Escaped() << QString::fromUtf8(e.what());
         }
         return false;
     }
@@ -275,10 +276,13 @@ void TestZeltTitle::unwritableDesignIniReachesTheErrorHandler() {
     QVERIFY(QDir().mkpath(path));
     MainForm m;
     m.bar->ColorChooser = [](TColor) { return ZeltRGB(1, 2, 3); };
-    QStringList& errors = CatchingApplication::Errors();
-    errors.clear();
+    QStringList errors;
+    ZeltSetErrorHandler([&](QObject*, const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    CatchingApplication::Escaped().clear();
     QTest::mouseClick(m.bar, Qt::RightButton, {}, QPoint(13, 20));
+    ZeltSetErrorHandler({});
     QDir(path).removeRecursively();
+    QCOMPARE(CatchingApplication::Escaped(), QStringList());
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QStringLiteral("DESIGN.INI")), qPrintable(errors.first()));
     // The action stopped at the write: the form keeps its colour.
