@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef ODOLINK_VERSION
@@ -28,11 +31,24 @@ TCommandLineResult RefuseWithUsage(const QString& message) {
     return result;
 }
 
+// Why `path` cannot be looked at ("no such file", "permission denied"), or empty when it can: a
+// folder on the way that this user may not enter hides the file without its being missing.
+QString LookupProblem(const QString& path, const QString& missing) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return {};
+    if (errno == ENOENT || errno == ENOTDIR)
+        return missing;
+    if (errno == EACCES)
+        return QStringLiteral("permission denied");
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // Empty when the file can be read as a configuration, else why not.
 QString ConfigFileProblem(const QString& path) {
+    if (const QString problem = LookupProblem(path, QStringLiteral("no such file")); !problem.isEmpty())
+        return problem;
     const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("no such file");
     if (info.isDir())
         return QStringLiteral("is a folder, not a file");
     QFile file(path);
@@ -42,12 +58,13 @@ QString ConfigFileProblem(const QString& path) {
     return {};
 }
 
-// Empty when the run can create its log in the folder, else why not. The access check uses the
-// effective ids, as the run will write, and sees a read-only mount too.
-QString LogDirProblem(const QString& path) {
+} // namespace
+
+// The access check uses the effective ids, as the run will write, and sees a read-only mount too.
+QString LogFolderProblem(const QString& path) {
+    if (const QString problem = LookupProblem(path, QStringLiteral("no such folder")); !problem.isEmpty())
+        return problem;
     const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("no such folder");
     if (!info.isDir())
         return QStringLiteral("is not a folder");
     // /etc holds configuration only; under the units' ProtectSystem it is read-only anyway.
@@ -58,6 +75,8 @@ QString LogDirProblem(const QString& path) {
         return QStringLiteral("the folder cannot be written");
     return {};
 }
+
+namespace {
 
 QString HelpText() {
     return CommandLineUsage() + QStringLiteral(R"(
@@ -147,13 +166,13 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString&
             return Refuse(QStringLiteral("--config %1: %2").arg(options.ConfigFile, problem));
     }
     if (haveLogDir) {
-        const QString problem = LogDirProblem(options.LogDir);
+        const QString problem = LogFolderProblem(options.LogDir);
         if (!problem.isEmpty())
             return Refuse(QStringLiteral("--log-dir %1: %2").arg(options.LogDir, problem));
     } else if (haveConfig && !options.Check) {
         // The log goes beside the configuration: that folder must take it too (the check writes none).
         const QString folder = QFileInfo(options.ConfigFile).absolutePath();
-        const QString problem = LogDirProblem(folder);
+        const QString problem = LogFolderProblem(folder);
         if (!problem.isEmpty())
             return Refuse(QStringLiteral("--config %1: the run log cannot be written beside it in %2 (%3); "
                                          "give --log-dir")

@@ -32,5 +32,8 @@ struct TCommandLineResult {
 // connection.
 TCommandLineResult ParseCommandLine(const QStringList& arguments, const QString& workingDir = {});
 
+// Empty when a run can create its log in `folder`, else why not ("no such folder", ...).
+QString LogFolderProblem(const QString& folder);
+
 // "Usage: odolink [...]", one line without its line break.
 QString CommandLineUsage();

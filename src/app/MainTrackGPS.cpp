@@ -1,5 +1,6 @@
 #include "MainTrackGPS.h"
 
+#include "CallStamp.h"
 #include "Clock.h"
 #include "Gauge.h"
 #include "JobSteps.h"
@@ -9,6 +10,7 @@
 #include "ZeltActives.h"
 #include "ZeltButtons.h"
 #include "ZeltColors.h"
+#include "ZeltDBError.h"
 #include "ZeltDBOwner.h"
 #include "ZeltDBSQLTable.h"
 #include "ZeltFonts.h"
@@ -54,7 +56,8 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
                                                 : TOdolinkConfig::BesideExecutable(context.exeDir)),
       FLogDir(context.logDir.isEmpty() ? QFileInfo(FConfigFile).path() : context.logDir),
       FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? JobSteps::BuiltInServiceUrl()
-                                                       : context.defaultTrackGPSUrl) {
+                                                       : context.defaultTrackGPSUrl),
+      FLogSink(std::move(context.logSink)), FCallStamp(context.callStamp) {
     // Sizes are those of a 120 dpi design, scaled to the screen.
     const double s = logicalDpiY() / 120.0;
     auto px = [s](int v) { return qRound(v * s); };
@@ -188,7 +191,7 @@ void TDEzeriRAZ::StartUpdate() {
         UseServiceTrust();
         if (!ConnectToOracle()) {
             Log(QStringLiteral("Eroare la conectare la Oracle "));
-            FOutcome.Fail(TRunOutcome::TFailure::Connection);
+            FOutcome.Fail(TRunOutcome::TFailure::Session);
         } else {
             // Both checks always run, so one run shows every configuration line at once.
             const bool credentials = ParametriConectareSOAP_OK();
@@ -199,6 +202,10 @@ void TDEzeriRAZ::StartUpdate() {
                 FOutcome.Fail(TRunOutcome::TFailure::Configuration);
         }
         close();
+    } catch (const EZeltDBError&) {
+        failure = std::current_exception();
+        // It goes on to the unexpected-error handler: a statement of the pass failed.
+        FOutcome.Fail(TRunOutcome::TFailure::Database);
     } catch (...) {
         failure = std::current_exception();
         // It goes on to the unexpected-error handler: the run did not complete.
@@ -231,6 +238,13 @@ void TDEzeriRAZ::FaNani(int Secunde) {
 }
 
 bool TDEzeriRAZ::HoldServiceCall() {
+    if (!FLastCallStartMs && FCallStamp) {
+        // Another run of the account may have called just before: its call counts too.
+        const qint64 due = TCallStamp::FirstCallDue(FCallStamp->Read(), FOpenDate.toMSecsSinceEpoch());
+        const qint64 wait = due - clock().now().toMSecsSinceEpoch();
+        if (wait > 0)
+            FLastCallStartMs = clock().monotonicMs() + wait - kServiceCallSpacingMs;
+    }
     if (!FLastCallStartMs)
         return true;
     const qint64 due = *FLastCallStartMs + kServiceCallSpacingMs;
@@ -252,6 +266,8 @@ bool TDEzeriRAZ::HoldServiceCall() {
 void TDEzeriRAZ::LogFileAdd(const QString& Mesaj) {
     if (!FLogFile.Add(Mesaj))
         return;
+    if (FLogSink)
+        FLogSink(Mesaj);
     QString shown = Mesaj;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     Memo1->appendPlainText(shown);
@@ -320,6 +336,8 @@ bool TDEzeriRAZ::ConnectToOracle() {
         ZeltConn->SetAdmin(NumeFirma);
         if (result)
             result = CompanySchema_OK();
+        if (!result && ZeltConn->Connected())
+            FOutcome.Fail(TRunOutcome::TFailure::Company);
         if (!result)
             Log(QStringLiteral("Nu ma pot conecta la firma : ") + NumeFirma);
         else
@@ -415,7 +433,20 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
             Log(QStringLiteral("Nu pot interoga un interval mai mare de 30 de zile. Vezi : ") + nrInreg);
             ++FOutcome.Skipped;
         } else {
-            switch (UpdateVehicleKM(EroareSoap)) {
+            TVehicleStep step;
+            try {
+                step = UpdateVehicleKM(EroareSoap);
+            } catch (const EZeltDBError&) {
+                // Its reading was not stored: neither asked again this run nor "not asked".
+                ++FOutcome.DatabaseFailures;
+                throw;
+            }
+            // A call cut short by the window's close was abandoned, not answered: the vehicle is
+            // asked again next run, as one never reached.
+            const bool abandoned = step == TVehicleStep::Failure && FClosed;
+            if (abandoned)
+                EroareSoap = false;
+            switch (step) {
             case TVehicleStep::Stored:
                 ++FOutcome.Stored;
                 faultsInRow = 0;
@@ -430,7 +461,8 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
                     EroareSoap = false;
                 break;
             case TVehicleStep::Failure:
-                ++FOutcome.ServiceErrors;
+                if (!abandoned)
+                    ++FOutcome.ServiceErrors;
                 break;
             }
         }
@@ -440,6 +472,9 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
             break;
         query->Next();
     }
+    // Ended by a stop (a close, the stop button) with vehicles left: the run is not done.
+    if (FOutcome.Failure == TRunOutcome::TFailure::None && FOutcome.NotAsked() > 0)
+        FOutcome.Stopped = true;
 }
 
 TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
@@ -452,6 +487,8 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     const QDateTime DataEnd = clock().now();
     const QString dataEndText = FormatDateTime(kQuestionDate, DataEnd);
     FLastCallStartMs = clock().monotonicMs();
+    if (FCallStamp)
+        FCallStamp->Write(clock().now().toMSecsSinceEpoch());
     const double km = client.GetDistanceByIMEI(query.FieldByName(QStringLiteral("CodExtern")).AsString(),
                                                FDataBord, DataEnd, EroareSoap, FSoapErrorMsg);
     const qint64 lastKm = EroareSoap ? 0 : query.FieldByName(QStringLiteral("KmBord")).AsInteger();
@@ -506,8 +543,16 @@ void TDEzeriRAZ::FormClose(TCloseAction&) {
     if (FClosed)
         return;
     FClosed = true;
+    // Closed before the job began: the run stopped before its list.
+    if (Timer1->isActive())
+        FOutcome.Stopped = true;
     Timer1->stop();
     // A close from outside while the job runs: the pass stops after the vehicle in hand.
     StopFortat = true;
-    FLogFile.WriteAndRelease(LogFileName());
+    try {
+        FLogWritten = FLogFile.WriteAndRelease(LogFileName());
+    } catch (const std::exception& e) {
+        FLogProblem = QString::fromUtf8(e.what());
+        throw;
+    }
 }

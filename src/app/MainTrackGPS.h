@@ -8,9 +8,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
+class TCallStamp;
 class QPlainTextEdit;
 class TGauge;
 class TZeltDBSQLTable;
@@ -25,6 +27,10 @@ struct TDEzeriRAZContext {
     QString defaultTrackGPSUrl; // service address when the configuration names none; empty: built-in
     QString configFile;         // the configuration; empty: Odolink.ini in exeDir
     QString logDir;             // receives the run log; empty: the configuration's folder
+    // Receives every line as it enters the log (the journal, under systemd); none: nobody.
+    std::function<void(const QString&)> logSink;
+    // When the service account's last call began, across runs; none: this run's calls alone count.
+    TCallStamp* callStamp = nullptr;
 };
 
 // The main window: host of the one-shot job (configuration, session, credentials, update pass) and of
@@ -51,6 +57,10 @@ public:
     const QDateTime& OpenDate() const { return FOpenDate; }
     const TRunLog& LogFile() const { return FLogFile; }
     QString LogFileName() const;
+    // The file the log went to (a name already taken gets _2, _3, ...); empty until it is written or
+    // when it could not be, and then LogProblem() says why.
+    const QString& LogWritten() const { return FLogWritten; }
+    const QString& LogProblem() const { return FLogProblem; }
     QString ConfigFileName() const { return FConfigFile; }
     bool JobRunning() const { return FJobRunning; }
     // What became of the run so far; complete once the job has finished.
@@ -129,4 +139,8 @@ private:
     QDateTime FDataBord;
     QString FSoapErrorMsg;
     TRunOutcome FOutcome;
+    std::function<void(const QString&)> FLogSink;
+    TCallStamp* FCallStamp = nullptr;
+    QString FLogWritten;
+    QString FLogProblem;
 };

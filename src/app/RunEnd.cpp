@@ -1,20 +1,31 @@
 #include "RunEnd.h"
 
 #include "MainTrackGPS.h"
+#include "RunJournal.h"
 #include "RunSummary.h"
 
 #include <QFileInfo>
 #include <QTextStream>
 
-int FinishRun(const TDEzeriRAZ& window, const QDateTime& end, QTextStream& err) {
+int FinishRun(const TDEzeriRAZ& window, const QDateTime& end, QTextStream& err, bool journal) {
     const TRunOutcome& outcome = window.Outcome();
+    auto say = [&](RunJournal::TPriority priority, const QString& line) {
+        if (journal)
+            err << QString::fromUtf8(RunJournal::Line(priority, line));
+        else
+            err << line << '\n';
+    };
     const QString summary = window.SummaryFileName();
     if (!summary.isEmpty()) {
         QString error;
         if (!RunSummary::Write(summary, outcome, window.NumeFirma, window.OpenDate(), end, &error))
-            err << "odolink: cannot write the summary file " << summary << ": " << error << '\n';
+            say(RunJournal::Error,
+                QStringLiteral("odolink: cannot write the summary file %1: %2").arg(summary, error));
     }
-    err << RunSummary::Line(outcome, QFileInfo(window.LogFileName()).absoluteFilePath()) << '\n';
+    const QString log =
+        window.LogWritten().isEmpty() ? QString() : QFileInfo(window.LogWritten()).absoluteFilePath();
+    say(outcome.Completed() ? RunJournal::Info : RunJournal::Error,
+        RunSummary::Line(outcome, log, window.LogProblem()));
     err.flush();
     return window.Options.ExitCodeOnError && !outcome.Completed() ? 1 : 0;
 }

@@ -19,9 +19,13 @@ public:
     bool Add(const QString& line);
     const QStringList& Lines() const;
 
-    // Writes every line followed by CR LF in the system code page, no byte-order mark, overwriting.
-    // The list is released whether or not the write succeeds; a failure raises EZeltError.
-    void WriteAndRelease(const QString& path);
+    // Writes every line followed by CR LF in the system code page, no byte-order mark, to `path` or,
+    // when a file of that name exists, to the first free of <name>_2.log, <name>_3.log, ...: a log
+    // never overwrites another. Returns the file written (empty when already released). The list is
+    // released whether or not the write succeeds; a failure raises EZeltError.
+    QString WriteAndRelease(const QString& path);
+    // <name>_<n>.log for n > 1, `path` itself for 1.
+    static QString Numbered(const QString& path, int n);
 
 private:
     std::optional<QStringList> FLines = QStringList();

@@ -4,6 +4,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#ifndef ODOLINK_VERSION
+#define ODOLINK_VERSION "0"
+#endif
+
 namespace {
 
 QByteArray labelValue(const QString& text) {
@@ -28,17 +32,40 @@ void series(QByteArray& out, const char* name, const char* help,
 
 namespace RunSummary {
 
-QString Line(const TRunOutcome& o, const QString& logPath) {
-    return QStringLiteral(
-               "odolink: %1 vehicles: %2 stored, %3 skipped (30 days), %4 refused, %5 service errors, "
-               "%6 not asked; log %7")
+QString Line(const TRunOutcome& o, const QString& logPath, const QString& noLogReason) {
+    QString end;
+    switch (o.End()) {
+    case TRunOutcome::TEnd::Done:
+        break;
+    case TRunOutcome::TEnd::Stopped:
+        end = QStringLiteral("stopped: ");
+        break;
+    case TRunOutcome::TEnd::Failed:
+        end = QStringLiteral("failed (%1): ").arg(TRunOutcome::ReasonText(o.Failure));
+        break;
+    }
+    const QString database = o.DatabaseFailures == 0
+                                 ? QString()
+                                 : QStringLiteral("%1 database failures, ").arg(o.DatabaseFailures);
+    const QString log = !logPath.isEmpty() ? QStringLiteral("log ") + logPath
+                        : noLogReason.isEmpty()
+                            ? QStringLiteral("no log")
+                            : QStringLiteral("no log: ") + QString(noLogReason).replace(u'\n', u' ');
+    return QStringLiteral("odolink: %1%2 vehicles: %3 stored, %4 skipped (30 days), %5 refused, %6 service "
+                          "errors, %7%8 not asked; %9")
+        .arg(end)
         .arg(o.Vehicles)
         .arg(o.Stored)
         .arg(o.Skipped)
         .arg(o.Refused)
         .arg(o.ServiceErrors)
+        .arg(database)
         .arg(o.NotAsked())
-        .arg(logPath);
+        .arg(log);
+}
+
+QString Version() {
+    return QStringLiteral(ODOLINK_VERSION);
 }
 
 QByteArray Text(const TRunOutcome& o, const QString& company, const QDateTime& start, const QDateTime& end,
@@ -62,7 +89,25 @@ QByteArray Text(const TRunOutcome& o, const QString& company, const QDateTime& s
             {outcome("skipped_30_days"), o.Skipped},
             {outcome("refused"), o.Refused},
             {outcome("service_error"), o.ServiceErrors},
-            {outcome("not_asked"), o.NotAsked()}});
+            {outcome("not_asked"), o.NotAsked()},
+            {outcome("database_failure"), o.DatabaseFailures}});
+    const auto ended = [&](const char* name, TRunOutcome::TEnd e) {
+        return QPair<QByteArray, qint64>(outcome(name), o.End() == e ? 1 : 0);
+    };
+    series(out, "odolink_run_outcome",
+           "How the last run ended: done (its list walked to the end), stopped (by a signal or the stop "
+           "button before the end of its list) or failed; 1 for the one that holds.",
+           {ended("done", TRunOutcome::TEnd::Done), ended("stopped", TRunOutcome::TEnd::Stopped),
+            ended("failed", TRunOutcome::TEnd::Failed)});
+    QList<QPair<QByteArray, qint64>> reasons;
+    for (const TRunOutcome::TFailure f : TRunOutcome::AllFailures)
+        reasons.append(
+            {c + ",reason=\"" + TRunOutcome::ReasonLabel(f).toUtf8() + '"', o.Failure == f ? 1 : 0});
+    series(out, "odolink_run_failure",
+           "1 for the reason that made the last run fail, 0 for the others (all 0 when it did not fail).",
+           reasons);
+    series(out, "odolink_build_info", "The version of the program that wrote this file.",
+           {{c + ",version=\"" + labelValue(Version()) + '"', 1}});
     return out;
 }
 

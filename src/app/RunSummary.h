@@ -12,12 +12,18 @@
 // the monitoring summary in the Prometheus text format that node_exporter's textfile collector reads.
 namespace RunSummary {
 
-// "odolink: <n> vehicles: <a> stored, ...; log <path>", without a line break.
-QString Line(const TRunOutcome& outcome, const QString& logPath);
+// "odolink: <n> vehicles: <a> stored, ...; log <path>", without a line break. A run that did not end
+// `done` puts its end first ("odolink: failed (<reason>): <n> vehicles: ..."); database failures
+// show only when there are some. Without `logPath` the line says why there is no log instead.
+QString Line(const TRunOutcome& outcome, const QString& logPath, const QString& noLogReason = {});
+
+// The program's version, as the summary's build information gives it.
+QString Version();
 
 // The summary's text. Every series carries the company label, so one collector folder can hold
 // the files of several companies. `lastSuccess` is this run's end when it completed, else the one
-// carried over (0: never).
+// carried over (0: never). The series of the first release keep their HELP texts; the run's end,
+// its failure's reason and the build came later as series of their own.
 QByteArray Text(const TRunOutcome& outcome, const QString& company, const QDateTime& start,
                 const QDateTime& end, qint64 lastSuccess);
 

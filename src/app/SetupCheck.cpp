@@ -1,18 +1,27 @@
 #include "SetupCheck.h"
 
+#include "CallStamp.h"
 #include "Clock.h"
+#include "CommandLine.h"
 #include "JobSteps.h"
 #include "OdolinkConfig.h"
+#include "RunFolder.h"
 #include "TrackGPS.h"
 #include "ZeltDBSQLTable.h"
 #include "ZeltError.h"
 #include "ZeltSQLConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +43,26 @@ struct DefaultConnectionScope {
     TZeltSQLConnection* previous;
 };
 
+// Empty when this process may write `path` (a file, or a folder where it creates files), else why not.
+QString notWritable(const QString& path) {
+    if (faccessat(AT_FDCWD, QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? W_OK | X_OK : W_OK,
+                  AT_EACCESS) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno)).toLower();
+}
+
+// Empty when the embedded database (its folder and every schema file in it) can be written.
+QString embeddedNotWritable(const QString& folder) {
+    // The engine keeps a journal beside each file while it writes.
+    if (const QString why = notWritable(folder); !why.isEmpty())
+        return QStringLiteral("the folder %1: %2").arg(folder, why);
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name))
+        if (const QString why = notWritable(dir.filePath(name)); !why.isEmpty())
+            return QStringLiteral("%1: %2").arg(dir.filePath(name), why);
+    return {};
+}
+
 struct Vehicle {
     QString NrInreg;
     QString Imei;
@@ -51,11 +80,16 @@ void TSetupCheck::Say(const QString& sentence) {
 
 int TSetupCheck::Run() {
     ::Clock& clock = FContext.Clock ? *FContext.Clock : systemClock();
+    const qint64 startMs = clock.now().toMSecsSinceEpoch();
     bool ok = true;
 
     // Configuration.
     TOdolinkConfig config;
     const QString path = QFileInfo(FContext.ConfigFile).absoluteFilePath();
+    if (::access(QFile::encodeName(path).constData(), F_OK) != 0 && errno == EACCES) {
+        Say(QStringLiteral("The configuration file %1 cannot be reached: permission denied.").arg(path));
+        return 1;
+    }
     if (!QFileInfo(path).isFile()) {
         Say(QStringLiteral("The configuration file %1 does not exist.").arg(path));
         return 1;
@@ -84,6 +118,36 @@ int TSetupCheck::Run() {
                 .arg(path, problems.join(QStringLiteral("; "))));
         ok = false;
     }
+
+    // The folders the run writes into.
+    const QString configDir = QFileInfo(path).absolutePath();
+    const QString logDir = FContext.LogDir.isEmpty() ? configDir : FContext.LogDir;
+    if (const QString problem = LogFolderProblem(logDir); problem.isEmpty()) {
+        Say(QStringLiteral("The run log can be written in %1.").arg(logDir));
+    } else {
+        Say(QStringLiteral("The run log cannot be written in %1: %2.").arg(logDir, problem));
+        ok = false;
+    }
+    if (!config.Options.SummaryFile.isEmpty()) {
+        const QString summary =
+            QDir(QDir(logDir).absolutePath()).absoluteFilePath(config.Options.SummaryFile);
+        const QString folder = QFileInfo(summary).absolutePath();
+        QString problem;
+        if (!QFileInfo(folder).isDir())
+            problem = QStringLiteral("its folder does not exist");
+        else if (const QString why = notWritable(folder); !why.isEmpty())
+            problem = QStringLiteral("its folder: ") + why;
+        if (problem.isEmpty()) {
+            Say(QStringLiteral("The summary file %1 can be written.").arg(summary));
+        } else {
+            Say(QStringLiteral("The summary file %1 cannot be written: %2.").arg(summary, problem));
+            ok = false;
+        }
+    }
+    if (config.TrackGPSUrl.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        Say(QStringLiteral("Warning: the service address %1 is not encrypted, so the password travels in "
+                           "clear; use https://.")
+                .arg(config.TrackGPSUrl));
     if (config.OraDBName.isEmpty() || config.NumeFirma.isEmpty())
         return 1;
 
@@ -99,6 +163,16 @@ int TSetupCheck::Run() {
         return 1;
     }
     Say(QStringLiteral("Connected to the database %1.").arg(config.OraDBName));
+    if (config.DriverID.compare(u"SQLite", Qt::CaseInsensitive) == 0) {
+        const QString folder = RunFolder::DatabaseIdentity(config.DriverID, config.OraDBName, configDir);
+        if (const QString problem = embeddedNotWritable(folder); problem.isEmpty()) {
+            Say(QStringLiteral("The database %1 can be written.").arg(config.OraDBName));
+        } else {
+            Say(QStringLiteral("The database %1 cannot be written (%2), so a run could store nothing.")
+                    .arg(config.OraDBName, problem));
+            ok = false;
+        }
+    }
     DefaultConnectionScope scope(&connection);
     connection.SetAdmin(config.NumeFirma);
     if (const std::optional<QString> error = JobSteps::ProbeCompany(connection)) {
@@ -156,6 +230,13 @@ int TSetupCheck::Run() {
     bool failed = false;
     QString error;
     double km = 0;
+    if (FContext.CallStamp) {
+        // Another run of the account may just have called: the provider's spacing holds across runs.
+        const qint64 due = TCallStamp::FirstCallDue(FContext.CallStamp->Read(), startMs);
+        for (qint64 now = clock.now().toMSecsSinceEpoch(); now < due; now = clock.now().toMSecsSinceEpoch())
+            QThread::msleep(ulong(std::min<qint64>(due - now, 1000)));
+        FContext.CallStamp->Write(clock.now().toMSecsSinceEpoch());
+    }
     try {
         km = client.GetDistanceByIMEI(first.Imei, first.DataBord, clock.now(), failed, error);
     } catch (const std::exception& e) {

@@ -1,9 +1,12 @@
 #include "CommandLine.h"
+#include "JobSteps.h"
 #include "MainTrackGPS.h"
 #include "OdolinkApplication.h"
 #include "OdolinkConfig.h"
 #include "OffscreenNotices.h"
 #include "RunEnd.h"
+#include "RunGuard.h"
+#include "RunJournal.h"
 #include "SetupCheck.h"
 #include "SignalCloser.h"
 #include "TrackGPS.h"
@@ -14,10 +17,40 @@
 #include "ZeltMessageDlg.h"
 #include "ZeltUi.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// One run per company: the lock, taken before any window or session, or the line and exit code that
+// end this start. A configuration that cannot be read takes none: such a run opens no session.
+std::unique_ptr<TRunGuard> Guard(const QString& configFile, bool journal, int& exitCode) {
+    TOdolinkConfig config;
+    try {
+        config = TOdolinkConfig::Load(configFile, JobSteps::BuiltInServiceUrl());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    TRunGuard::TRefusal refusal;
+    std::unique_ptr<TRunGuard> guard = TRunGuard::Take(config, QFileInfo(configFile).absolutePath(),
+                                                       QProcessEnvironment::systemEnvironment(), refusal);
+    if (!guard) {
+        exitCode = refusal.ExitCode;
+        const RunJournal::TPriority priority =
+            refusal.ExitCode == TRunGuard::CompanyBusy ? RunJournal::Warning : RunJournal::Error;
+        const QByteArray line =
+            journal ? RunJournal::Line(priority, refusal.Line) : refusal.Line.toLocal8Bit() + '\n';
+        std::fputs(line.constData(), stderr);
+        std::fflush(stderr);
+    }
+    return guard;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A start that cannot do what it was asked ends here, before any window, log or database.
@@ -30,13 +63,24 @@ int main(int argc, char** argv) {
         std::fputs(commandLine.Err.toLocal8Bit().constData(), stderr);
         return commandLine.ExitCode;
     }
+    // Only the stream systemd itself connected is the journal's: a shell started from a user
+    // service inherits the variable with another stderr.
+    const bool journal = RunJournal::Names(qgetenv("JOURNAL_STREAM"), STDERR_FILENO);
     if (commandLine.Options->Check) {
         QCoreApplication app(argc, argv);
         const QString configFile = !commandLine.Options->ConfigFile.isEmpty()
                                        ? commandLine.Options->ConfigFile
                                        : TOdolinkConfig::BesideExecutable();
+        int refused = 0;
+        const std::unique_ptr<TRunGuard> guard = Guard(configFile, journal, refused);
+        if (refused)
+            return refused;
         QTextStream out(stdout);
-        TSetupCheck check({configFile, {}, nullptr}, out);
+        TSetupCheck::TContext checkContext;
+        checkContext.ConfigFile = configFile;
+        checkContext.LogDir = commandLine.Options->LogDir;
+        checkContext.CallStamp = guard ? guard->Stamp() : nullptr;
+        TSetupCheck check(checkContext, out);
         return check.Run();
     }
     TDEzeriRAZContext context;
@@ -52,6 +96,18 @@ int main(int argc, char** argv) {
 
     OdolinkApplication app(argc, argv);
     SilenceOffscreenNotices();
+    int refused = 0;
+    const std::unique_ptr<TRunGuard> guard =
+        Guard(!context.configFile.isEmpty() ? context.configFile : TOdolinkConfig::BesideExecutable(),
+              journal, refused);
+    if (refused)
+        return refused;
+    context.callStamp = guard ? guard->Stamp() : nullptr;
+    if (journal)
+        context.logSink = [](const QString& line) {
+            std::fputs(RunJournal::LogLine(line).constData(), stderr);
+            std::fflush(stderr);
+        };
     ZeltUiSession ui;
     TZeltGlobalException handler;
     FixProcessFormats();
@@ -96,7 +152,7 @@ int main(int argc, char** argv) {
         window.show();
         app.exec();
         QTextStream err(stderr);
-        exitCode = FinishRun(window, QDateTime::currentDateTime(), err);
+        exitCode = FinishRun(window, QDateTime::currentDateTime(), err, journal);
         OdolinkApplication::SetErrorHandler({});
         ZeltSetAutoAnswerObserver({});
         ZeltCommonInfo::SetMainForm(nullptr);

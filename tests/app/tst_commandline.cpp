@@ -17,6 +17,7 @@ struct Folder {
         QDir(Dir.path()).mkpath(QStringLiteral("logs"));
         QDir(Dir.path()).mkpath(QStringLiteral("conf/acme"));
         QDir(Dir.path()).mkpath(QStringLiteral("Folder.ini"));
+        QDir(Dir.path()).mkpath(QStringLiteral("private/logs"));
         for (const char* name : {"conf/acme/Odolink.ini", "plain.txt"}) {
             QFile f(Dir.filePath(QString::fromLatin1(name)));
             if (f.open(QIODevice::WriteOnly))
@@ -128,22 +129,31 @@ void TestCommandLine::refused() {
 void TestCommandLine::refusedForAnOrdinaryUser_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("locked"); // made inaccessible before the parse
+    QTest::addColumn<bool>("shut");      // a folder this user may not even enter
     QTest::addColumn<QString>("message");
     QTest::newRow("unreadable configuration")
-        << QStringList{"--config", "conf/acme/Odolink.ini"} << "conf/acme/Odolink.ini"
+        << QStringList{"--config", "conf/acme/Odolink.ini"} << "conf/acme/Odolink.ini" << false
         << "odolink: --config <dir>/conf/acme/Odolink.ini: cannot be read (Permission denied)";
     QTest::newRow("log folder that cannot be written")
-        << QStringList{"--config", "conf/acme/Odolink.ini", "--log-dir", "logs"} << "logs"
+        << QStringList{"--config", "conf/acme/Odolink.ini", "--log-dir", "logs"} << "logs" << false
         << "odolink: --log-dir <dir>/logs: the folder cannot be written";
     QTest::newRow("configuration's folder that cannot take the log")
-        << QStringList{"--config", "conf/acme/Odolink.ini"} << "conf/acme"
+        << QStringList{"--config", "conf/acme/Odolink.ini"} << "conf/acme" << false
         << "odolink: --config <dir>/conf/acme/Odolink.ini: the run log cannot be written beside it in "
            "<dir>/conf/acme (the folder cannot be written); give --log-dir";
+    // The file is there, but hidden behind a folder: denied, not missing.
+    QTest::newRow("configuration behind a folder that may not be entered")
+        << QStringList{"--config", "conf/acme/Odolink.ini"} << "conf" << true
+        << "odolink: --config <dir>/conf/acme/Odolink.ini: permission denied";
+    QTest::newRow("log folder behind a folder that may not be entered")
+        << QStringList{"--config", "conf/acme/Odolink.ini", "--log-dir", "private/logs"} << "private" << true
+        << "odolink: --log-dir <dir>/private/logs: permission denied";
 }
 
 void TestCommandLine::refusedForAnOrdinaryUser() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, locked);
+    QFETCH(bool, shut);
     QFETCH(QString, message);
     const Folder folder;
     if (!Unprivileged::Available(folder.Dir.path()))
@@ -151,8 +161,8 @@ void TestCommandLine::refusedForAnOrdinaryUser() {
     QVERIFY(Unprivileged::HandOver(folder.Dir.path()));
     const QString path = folder.Path(locked);
     const bool isDir = QFileInfo(path).isDir();
-    QVERIFY(
-        QFile::setPermissions(path, isDir ? QFile::ReadOwner | QFile::ExeOwner : QFileDevice::Permissions()));
+    QVERIFY(QFile::setPermissions(path, isDir && !shut ? QFile::ReadOwner | QFile::ExeOwner
+                                                       : QFileDevice::Permissions()));
     TCommandLineResult parse;
     {
         const Unprivileged::Scope user;

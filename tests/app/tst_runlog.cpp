@@ -23,7 +23,8 @@ private slots:
     void fileName_data();
     void fileName();
     void fileContent();
-    void overwritesAnEarlierFile();
+    void keepsAnEarlierFile_data();
+    void keepsAnEarlierFile();
     void noLineAfterRelease();
     void unwritableFolderRaisesAndReleases();
     void fullDiskRaises();
@@ -83,17 +84,45 @@ void TestRunLog::fileContent() {
     QVERIFY(log.Released());
 }
 
-void TestRunLog::overwritesAnEarlierFile() {
+void TestRunLog::keepsAnEarlierFile_data() {
+    QTest::addColumn<QStringList>("taken"); // names already in the folder; "->x": a link to x
+    QTest::addColumn<QString>("written");
+    QTest::newRow("free name") << QStringList{} << "TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("one earlier log") << QStringList{"TrackGPS_20250305_14_07_09.log"}
+                                     << "TrackGPS_20250305_14_07_09_2.log";
+    QTest::newRow("two earlier logs")
+        << QStringList{"TrackGPS_20250305_14_07_09.log", "TrackGPS_20250305_14_07_09_2.log"}
+        << "TrackGPS_20250305_14_07_09_3.log";
+    QTest::newRow("a gap is filled") << QStringList{"TrackGPS_20250305_14_07_09.log",
+                                                    "TrackGPS_20250305_14_07_09_3.log"}
+                                     << "TrackGPS_20250305_14_07_09_2.log";
+    QTest::newRow("a dangling link is not followed")
+        << QStringList{"->elsewhere.log"} << "TrackGPS_20250305_14_07_09_2.log";
+}
+
+// A run whose log name is taken (another run started in the same second) keeps both logs.
+void TestRunLog::keepsAnEarlierFile() {
+    QFETCH(QStringList, taken);
+    QFETCH(QString, written);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.log"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("an earlier, longer run's log that must disappear entirely\r\n");
-    f.close();
+    const QString first = dir.filePath(QStringLiteral("TrackGPS_20250305_14_07_09.log"));
+    for (const QString& name : taken) {
+        if (name.startsWith(QStringLiteral("->"))) {
+            QVERIFY(QFile::link(dir.filePath(name.mid(2)), first));
+            continue;
+        }
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an earlier run's log\r\n");
+    }
     TRunLog log;
     log.Add(QStringLiteral("second"));
-    log.WriteAndRelease(path);
-    QCOMPARE(readAll(path), QByteArray("second\r\n"));
+    QCOMPARE(log.WriteAndRelease(first), dir.filePath(written));
+    QCOMPARE(readAll(dir.filePath(written)), QByteArray("second\r\n"));
+    for (const QString& name : taken)
+        if (!name.startsWith(QStringLiteral("->")))
+            QCOMPARE(readAll(dir.filePath(name)), QByteArray("an earlier run's log\r\n"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("elsewhere.log"))));
 }
 
 void TestRunLog::noLineAfterRelease() {

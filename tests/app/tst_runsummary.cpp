@@ -22,6 +22,16 @@ TRunOutcome outcome(int vehicles, int stored, int skipped, int refused, int serv
     return o;
 }
 
+TRunOutcome stopped(TRunOutcome o) {
+    o.Stopped = true;
+    return o;
+}
+
+TRunOutcome withDatabaseFailures(TRunOutcome o, int n) {
+    o.DatabaseFailures = n;
+    return o;
+}
+
 QByteArray read(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
@@ -55,6 +65,23 @@ odolink_vehicles{company="ACME",outcome="skipped_30_days"} 1
 odolink_vehicles{company="ACME",outcome="refused"} 1
 odolink_vehicles{company="ACME",outcome="service_error"} 1
 odolink_vehicles{company="ACME",outcome="not_asked"} 1
+odolink_vehicles{company="ACME",outcome="database_failure"} 0
+# HELP odolink_run_outcome How the last run ended: done (its list walked to the end), stopped (by a signal or the stop button before the end of its list) or failed; 1 for the one that holds.
+# TYPE odolink_run_outcome gauge
+odolink_run_outcome{company="ACME",outcome="done"} 0
+odolink_run_outcome{company="ACME",outcome="stopped"} 0
+odolink_run_outcome{company="ACME",outcome="failed"} 1
+# HELP odolink_run_failure 1 for the reason that made the last run fail, 0 for the others (all 0 when it did not fail).
+# TYPE odolink_run_failure gauge
+odolink_run_failure{company="ACME",reason="configuration"} 0
+odolink_run_failure{company="ACME",reason="session"} 0
+odolink_run_failure{company="ACME",reason="company"} 0
+odolink_run_failure{company="ACME",reason="service"} 1
+odolink_run_failure{company="ACME",reason="database"} 0
+odolink_run_failure{company="ACME",reason="unexpected"} 0
+# HELP odolink_build_info The version of the program that wrote this file.
+# TYPE odolink_build_info gauge
+odolink_build_info{company="ACME",version="@VERSION@"} 1
 )";
 
 } // namespace
@@ -74,32 +101,57 @@ private slots:
 
 void TestRunSummary::line_data() {
     QTest::addColumn<TRunOutcome>("o");
+    QTest::addColumn<QString>("noLog"); // why the log was not written; empty: it was
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no pass")
-        << outcome(0, 0, 0, 0, 0, TRunOutcome::TFailure::Connection)
-        << "odolink: 0 vehicles: 0 stored, 0 skipped (30 days), 0 refused, 0 service errors, "
-           "0 not asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("no session: failed first")
+        << outcome(0, 0, 0, 0, 0, TRunOutcome::TFailure::Session) << ""
+        << "odolink: failed (no database session): 0 vehicles: 0 stored, 0 skipped (30 days), 0 refused, 0 "
+           "service errors, 0 not asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
     QTest::newRow("pass ended on the third of seven")
-        << outcome(7, 1, 1, 0, 1, TRunOutcome::TFailure::Service)
-        << "odolink: 7 vehicles: 1 stored, 1 skipped (30 days), 0 refused, 1 service errors, 4 not asked; "
-           "log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
-    QTest::newRow("everything")
-        << outcome(10, 5, 2, 2, 1)
+        << outcome(7, 1, 1, 0, 1, TRunOutcome::TFailure::Service) << ""
+        << "odolink: failed (service error): 7 vehicles: 1 stored, 1 skipped (30 days), 0 refused, 1 service "
+           "errors, 4 not asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("done: as it always was")
+        << outcome(10, 5, 2, 2, 1) << ""
         << "odolink: 10 vehicles: 5 stored, 2 skipped (30 days), 2 refused, 1 service "
            "errors, 0 not asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("stopped before the end of the list")
+        << stopped(outcome(5, 2, 0, 0, 0)) << ""
+        << "odolink: stopped: 5 vehicles: 2 stored, 0 skipped (30 days), 0 refused, 0 service errors, 3 not "
+           "asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("a failure outweighs a stop")
+        << stopped(outcome(0, 0, 0, 0, 0, TRunOutcome::TFailure::Configuration)) << ""
+        << "odolink: failed (configuration): 0 vehicles: 0 stored, 0 skipped (30 days), 0 refused, 0 service "
+           "errors, 0 not asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("database failures counted apart from not asked")
+        << withDatabaseFailures(outcome(3, 1, 0, 0, 0, TRunOutcome::TFailure::Database), 1) << ""
+        << "odolink: failed (database error): 3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 "
+           "service "
+           "errors, 1 database failures, 1 not asked; log /var/log/odolink/TrackGPS_20250305_14_07_09.log";
+    QTest::newRow("log not written: why instead of a path")
+        << outcome(1, 1, 0, 0, 0, TRunOutcome::TFailure::Unexpected)
+        << "Cannot create file \"/var/log/odolink/TrackGPS_20250305_14_07_09.log\". Permission denied"
+        << "odolink: failed (unexpected error): 1 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 "
+           "service errors, 0 not asked; no log: Cannot create file "
+           "\"/var/log/odolink/TrackGPS_20250305_14_07_09.log\". Permission denied";
 }
 
 void TestRunSummary::line() {
     QFETCH(TRunOutcome, o);
+    QFETCH(QString, noLog);
     QFETCH(QString, expected);
-    QCOMPARE(RunSummary::Line(o, QStringLiteral("/var/log/odolink/TrackGPS_20250305_14_07_09.log")),
+    QCOMPARE(RunSummary::Line(o,
+                              noLog.isEmpty()
+                                  ? QStringLiteral("/var/log/odolink/TrackGPS_20250305_14_07_09.log")
+                                  : QString(),
+                              noLog),
              expected);
 }
 
 void TestRunSummary::text() {
     const QByteArray t = RunSummary::Text(outcome(7, 3, 1, 1, 1, TRunOutcome::TFailure::Service),
                                           QStringLiteral("ACME"), kStart, kEnd, 1741000000);
-    QCOMPARE(t, kExpectedText);
+    QCOMPARE(t, QByteArray(kExpectedText).replace("@VERSION@", RunSummary::Version().toUtf8()));
 }
 
 void TestRunSummary::companyLabelIsEscaped() {
@@ -112,22 +164,26 @@ void TestRunSummary::companyLabelIsEscaped() {
 void TestRunSummary::lastSuccessCarriedOverOnFailure_data() {
     QTest::addColumn<QByteArray>("previous"); // empty: no earlier file
     QTest::addColumn<bool>("completed");
+    QTest::addColumn<bool>("stopped");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray earlier = RunSummary::Text(outcome(1, 1, 0, 0, 0), QStringLiteral("ACME"),
                                                 kStart.addDays(-1), kStart.addDays(-1), 1741090000);
     const QByteArray otherCompany =
         RunSummary::Text(outcome(1, 1, 0, 0, 0), QStringLiteral("OTHER"), kStart, kStart, 1741090000);
-    QTest::newRow("completed: this run's end") << earlier << true << QByteArray("1741176600");
-    QTest::newRow("failed: carried over") << earlier << false << QByteArray("1741090000");
-    QTest::newRow("failed, no earlier file: 0") << QByteArray() << false << QByteArray("0");
-    QTest::newRow("failed, earlier file of another company: 0") << otherCompany << false << QByteArray("0");
+    QTest::newRow("completed: this run's end") << earlier << true << false << QByteArray("1741176600");
+    QTest::newRow("failed: carried over") << earlier << false << false << QByteArray("1741090000");
+    QTest::newRow("stopped: carried over") << earlier << true << true << QByteArray("1741090000");
+    QTest::newRow("failed, no earlier file: 0") << QByteArray() << false << false << QByteArray("0");
+    QTest::newRow("failed, earlier file of another company: 0")
+        << otherCompany << false << false << QByteArray("0");
     QTest::newRow("failed, earlier file is garbage: 0")
-        << QByteArray("\x01\x02 not metrics") << false << QByteArray("0");
+        << QByteArray("\x01\x02 not metrics") << false << false << QByteArray("0");
 }
 
 void TestRunSummary::lastSuccessCarriedOverOnFailure() {
     QFETCH(QByteArray, previous);
     QFETCH(bool, completed);
+    QFETCH(bool, stopped);
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("acme.prom"));
@@ -137,13 +193,16 @@ void TestRunSummary::lastSuccessCarriedOverOnFailure() {
         f.write(previous);
     }
     QString error;
-    QVERIFY(RunSummary::Write(
-        path,
-        outcome(2, 0, 0, 0, 1, completed ? TRunOutcome::TFailure::None : TRunOutcome::TFailure::Service),
-        QStringLiteral("ACME"), kStart, kEnd, &error));
+    TRunOutcome o =
+        outcome(2, 0, 0, 0, 1, completed ? TRunOutcome::TFailure::None : TRunOutcome::TFailure::Service);
+    o.Stopped = stopped;
+    QVERIFY(RunSummary::Write(path, o, QStringLiteral("ACME"), kStart, kEnd, &error));
     const QByteArray t = read(path);
     QCOMPARE(value(t, "odolink_last_success_timestamp_seconds{company=\"ACME\"}"), expected);
-    QCOMPARE(value(t, "odolink_run_success{company=\"ACME\"}"), QByteArray(completed ? "1" : "0"));
+    QCOMPARE(value(t, "odolink_run_success{company=\"ACME\"}"),
+             QByteArray(completed && !stopped ? "1" : "0"));
+    QCOMPARE(value(t, "odolink_run_outcome{company=\"ACME\",outcome=\"stopped\"}"),
+             QByteArray(stopped ? "1" : "0"));
 }
 
 void TestRunSummary::unwritableTargetKeepsTheOldFile() {

@@ -152,8 +152,8 @@ void TestOptionsBinary::exitCodeOnError() {
     install.Prepare(FSim.Url(), QStringLiteral("999"), {QStringLiteral("ExitCodeOnError=1")});
     QVERIFY(install.Run());
     QCOMPARE(install.ExitCode, 1);
-    QVERIFY2(install.Err.startsWith("odolink: 2 vehicles: 0 stored, 1 skipped (30 days), 0 refused, 1 "
-                                    "service errors, 0 not asked; log "),
+    QVERIFY2(install.Err.startsWith("odolink: failed (service error): 2 vehicles: 0 stored, 1 skipped (30 "
+                                    "days), 0 refused, 1 service errors, 0 not asked; log "),
              install.Err.constData());
 }
 
@@ -207,13 +207,19 @@ void TestOptionsBinary::setupCheck() {
              install.Out.constData());
     QCOMPARE(lines.first(), QStringLiteral("Read the configuration %1/Odolink.ini.").arg(configDir));
     if (exitCode == 0)
-        QCOMPARE(lines,
-                 (QStringList{
-                     lines[0], QStringLiteral("Connected to the database fleet."),
-                     QStringLiteral("The company ACME can be read."),
-                     QStringLiteral("The vehicle list has 2 vehicles: a pass would ask about 1 and skip 1 "
-                                    "by the 30-day rule (B-OLD)."),
-                     lines.last()}));
+        QCOMPARE(
+            lines,
+            (QStringList{
+                lines[0], QStringLiteral("The run log can be written in %1.").arg(configDir),
+                QStringLiteral("Warning: the service address %1 is not encrypted, so the password travels "
+                               "in clear; use https://.")
+                    .arg(FSim.Url()),
+                QStringLiteral("Connected to the database fleet."),
+                QStringLiteral("The database fleet can be written."),
+                QStringLiteral("The company ACME can be read."),
+                QStringLiteral("The vehicle list has 2 vehicles: a pass would ask about 1 and skip 1 "
+                               "by the 30-day rule (B-OLD)."),
+                lines.last()}));
     QCOMPARE(install.Err, QByteArray());
     QCOMPARE(FSim.Journal().size() - before, calls);
     // Nothing stored, no log, no settings file.
@@ -255,7 +261,12 @@ void TestOptionsBinary::summaryReadByNodeExporter() {
     const qint64 success =
         qint64(values.value("odolink_last_success_timestamp_seconds{company=\"ACME\"}").toDouble());
     QVERIFY2(start >= started - 1 && start <= end && success == end, metrics.constData());
-    QCOMPARE(values.size(), 9);
+    QCOMPARE(values.value("odolink_run_outcome{company=\"ACME\",outcome=\"done\"}"), QByteArray("1"));
+    QCOMPARE(values.value("odolink_build_info{company=\"ACME\",version=\"" ODOLINK_TEST_VERSION "\"}"),
+             QByteArray("1"));
+    // The first release's 9 series, the database failures, the run's end (3), its failure reasons
+    // (6) and the build.
+    QCOMPARE(values.size(), 20);
 }
 
 QTEST_GUILESS_MAIN(TestOptionsBinary)

@@ -322,27 +322,35 @@ void TestPassOptions::exitCodeAndSummaryLine_data() {
     const QString none =
         QStringLiteral("0 vehicles: 0 stored, 0 skipped (30 days), 0 refused, 0 service errors, "
                        "0 not asked");
+    const QString configuration = QStringLiteral("failed (configuration): ");
     QTest::newRow("completed")
         << "completed" << true << 0
         << "3 vehicles: 2 stored, 1 skipped (30 days), 0 refused, 0 service errors, 0 not "
            "asked";
-    QTest::newRow("configuration line") << "no company" << true << 1 << none;
-    QTest::newRow("invalid value") << "invalid value" << true << 1 << none;
-    QTest::newRow("connection error") << "no database" << true << 1 << none;
-    QTest::newRow("service error that ended the pass")
-        << "service error" << true << 1
-        << "3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 1 service errors, 1 not asked";
+    QTest::newRow("configuration line") << "no company" << true << 1 << configuration + none;
+    QTest::newRow("invalid value") << "invalid value" << true << 1 << configuration + none;
+    QTest::newRow("connection error")
+        << "no database" << true << 1 << "failed (no database session): " + none;
+    QTest::newRow("service error that ended the pass") << "service error" << true << 1
+                                                       << "failed (service error): 3 vehicles: 1 stored, 0 "
+                                                          "skipped (30 days), 0 refused, 1 service errors, 1 "
+                                                          "not asked";
     QTest::newRow("service error, key off")
         << "service error" << false << 0
-        << "3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 1 service "
+        << "failed (service error): 3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 1 service "
            "errors, 1 not asked";
-    QTest::newRow("unexpected error")
+    // The vehicle whose reading could not be stored is a database failure, not one never asked.
+    QTest::newRow("database error during the pass")
         << "unexpected" << true << 1
-        << "3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 service errors, "
-           "2 not asked";
+        << "failed (database error): 3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 service errors, "
+           "1 database failures, 1 not asked";
     QTest::newRow("forced stop")
-        << "stop" << true << 0
-        << "3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 service errors, 2 not "
+        << "stop" << true << 1
+        << "stopped: 3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 service errors, 2 not "
+           "asked";
+    QTest::newRow("forced stop, key off")
+        << "stop" << false << 0
+        << "stopped: 3 vehicles: 1 stored, 0 skipped (30 days), 0 refused, 0 service errors, 2 not "
            "asked";
     QTest::newRow("refused reading")
         << "refused" << true << 0
