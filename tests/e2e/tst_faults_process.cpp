@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,7 @@ struct Installation {
     QTemporaryDir Dir;
     QString Fleet = Dir.filePath(QStringLiteral("fleet"));
     QProcess Process;
+    std::vector<std::unique_ptr<QTemporaryDir>> RunDirs;
 
     explicit Installation(const QString& url, bool withNparc0 = true) {
         QFile::copy(odolinkBinary(), Dir.filePath(QStringLiteral("odolink")));
@@ -136,7 +138,15 @@ struct Installation {
                 .mkdir(now.addSecs(s).toString(QStringLiteral("'TrackGPS_'yyyyMMdd_HH_mm_ss'.log'")));
     }
 
-    void Start() { Process.start(Dir.filePath(QStringLiteral("odolink")), {}); }
+    // Each start with a run folder of its own: one start's call does not hold the next one's first
+    // call for the provider's spacing.
+    void Start() {
+        RunDirs.push_back(std::make_unique<QTemporaryDir>());
+        QProcessEnvironment env = Process.processEnvironment();
+        env.insert(QStringLiteral("ODOLINK_RUN_DIR"), RunDirs.back()->path());
+        Process.setProcessEnvironment(env);
+        Process.start(Dir.filePath(QStringLiteral("odolink")), {});
+    }
     void Signal(int sig) const { ::kill(pid_t(Process.processId()), sig); }
     bool Running() const { return Process.state() == QProcess::Running; }
     bool Ended(int timeoutMs) {

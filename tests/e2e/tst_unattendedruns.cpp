@@ -230,6 +230,8 @@ private slots:
     void checkStepFailsOnItsOwnFault_data();
     void checkStepFailsOnItsOwnFault();
     void firstCallWaitsForTheAccountsLastCall();
+    void unusableRunFolderEndsTheStart_data();
+    void unusableRunFolderEndsTheStart();
 
 private:
     SimProcess FSim;
@@ -602,6 +604,38 @@ void TestUnattendedRuns::firstCallWaitsForTheAccountsLastCall() {
     const qint64 ownCall = ReadFile(stamp).trimmed().toLongLong();
     QVERIFY2(ownCall >= lastCall + 32000, qPrintable(QString::number(ownCall - lastCall)));
     QVERIFY(ownCall <= QDateTime::currentMSecsSinceEpoch());
+}
+
+void TestUnattendedRuns::unusableRunFolderEndsTheStart_data() {
+    QTest::addColumn<bool>("check");
+    QTest::newRow("run") << false;
+    QTest::newRow("--check") << true;
+}
+
+// A run folder this user may not write (the package's, for a user outside its group): one line,
+// exit code 2, nothing done.
+void TestUnattendedRuns::unusableRunFolderEndsTheStart() {
+    QFETCH(bool, check);
+    Host host;
+    if (::geteuid() != 0 || !Unprivileged::Available(host.Root.path()) ||
+        !Unprivileged::Available(host.RunDir.path()))
+        QSKIP("needs root and an ordinary user that can reach the test folders");
+    host.AddCompany(QStringLiteral("acme"), QStringLiteral("ACME"), QStringLiteral("acme-fleet"), FSim.Url(),
+                    {{QStringLiteral("B-01"), QStringLiteral("111"), 1}});
+    QVERIFY(QDir().mkpath(host.Path(QStringLiteral("work/1"))));
+    QVERIFY(Unprivileged::HandOver(host.Root.path()));
+    QVERIFY(Unprivileged::HandOver(host.Runtime.path()));
+    QCOMPARE(::chmod(QFile::encodeName(host.RunDir.path()).constData(), 0755), 0);
+    const QStringList before = host.Files();
+    const qsizetype calls = FSim.Journal().size();
+    Odolink run(host, host.Args(QStringLiteral("acme"), check), QStringLiteral("work/1"), {}, {}, true);
+    QCOMPARE(run.Wait(), 2);
+    QCOMPARE(QString::fromLocal8Bit(run.Err),
+             QStringLiteral("odolink: the run folder %1 cannot be used: Permission denied\n")
+                 .arg(host.RunDir.path()));
+    QCOMPARE(run.Out, QByteArray());
+    QCOMPARE(host.Files(), before);
+    QCOMPARE(FSim.Journal().size(), calls);
 }
 
 QTEST_GUILESS_MAIN(TestUnattendedRuns)
