@@ -88,12 +88,16 @@ writes its run log there.
   --config FILE  read FILE instead of Odolink.ini beside the executable; the run log goes beside
                  FILE unless --log-dir says where
   --log-dir DIR  write the run log into DIR (an existing folder the run can write)
-  --check        check the setup instead of running: read the configuration, connect to the
-                 database and the company, say what a pass would ask and skip, and make one real
-                 service call; stores nothing and writes no log; exit code 0 when every step
-                 worked, 1 otherwise
+  --check        check the setup instead of running: read the configuration, try the folders the
+                 run writes, connect to the database and the company, say what a pass would ask
+                 and skip, and make one real service call; stores nothing and writes no log; exit
+                 code 0 when every step worked, 1 otherwise
   --help         print this help and exit
   --version      print the version and exit
+
+Exit codes: 0 the run ended (with ExitCodeOnError=1: ended done); 1 ExitCodeOnError=1 and the run
+failed or was stopped; 2 a bad command line or an unusable run folder; 75 another run of the same
+company holds its lock, nothing was done.
 )");
 }
 
