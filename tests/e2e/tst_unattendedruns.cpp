@@ -229,6 +229,7 @@ private slots:
     void stoppedRunIsNoSuccess();
     void checkStepFailsOnItsOwnFault_data();
     void checkStepFailsOnItsOwnFault();
+    void firstCallWaitsForTheAccountsLastCall_data();
     void firstCallWaitsForTheAccountsLastCall();
     void unusableRunFolderEndsTheStart_data();
     void unusableRunFolderEndsTheStart();
@@ -583,9 +584,16 @@ void TestUnattendedRuns::checkStepFailsOnItsOwnFault() {
     QCOMPARE(lines.last(), QStringLiteral("No vehicle would be asked about, so the service was not called."));
 }
 
-// A run that starts right after another run's call on the same account holds its first call until
-// 32 s after that call began.
+void TestUnattendedRuns::firstCallWaitsForTheAccountsLastCall_data() {
+    QTest::addColumn<bool>("check");
+    QTest::newRow("run") << false;
+    QTest::newRow("--check") << true;
+}
+
+// A run or check that starts right after another run's call on the same account holds its first
+// call until 32 s after that call began.
 void TestUnattendedRuns::firstCallWaitsForTheAccountsLastCall() {
+    QFETCH(bool, check);
     Host host;
     host.AddCompany(QStringLiteral("acme"), QStringLiteral("ACME"), QStringLiteral("acme-fleet"), FSim.Url(),
                     {{QStringLiteral("B-01"), QStringLiteral("111"), 1}});
@@ -597,10 +605,10 @@ void TestUnattendedRuns::firstCallWaitsForTheAccountsLastCall() {
         f.write(QByteArray::number(lastCall) + '\n');
     }
     const qsizetype calls = FSim.Journal().size();
-    Odolink check(host, host.Args(QStringLiteral("acme"), true), QStringLiteral("work/1"));
-    QCOMPARE(check.Wait(), 0);
+    Odolink start(host, host.Args(QStringLiteral("acme"), check), QStringLiteral("work/1"));
+    QCOMPARE(start.Wait(), 0);
     QCOMPARE(FSim.Journal().size() - calls, 1);
-    // The check stamped its own call, which began no sooner than 32 s after the other one.
+    // It stamped its own call, which began no sooner than 32 s after the other one.
     const qint64 ownCall = ReadFile(stamp).trimmed().toLongLong();
     QVERIFY2(ownCall >= lastCall + 32000, qPrintable(QString::number(ownCall - lastCall)));
     QVERIFY(ownCall <= QDateTime::currentMSecsSinceEpoch());
