@@ -285,32 +285,37 @@ void TestUnattendedRuns::heldCompanyDoesNothing() {
 
 void TestUnattendedRuns::startedTogether_data() {
     QTest::addColumn<bool>("secondIsCheck");
-    QTest::newRow("two runs") << false;
-    QTest::newRow("a run and --check") << true;
+    QTest::newRow("a second run") << false;
+    QTest::newRow("--check") << true;
 }
 
-// Two starts of one company at the same moment: one does its work, the other ends with 75 having
-// asked nothing. Whichever wins, the provider is asked once and one log is written.
+// A second start of a company while a run of it is under way (the run in its wait after the first
+// vehicle) ends with 75 having asked nothing; the run goes on and stores.
 void TestUnattendedRuns::startedTogether() {
     QFETCH(bool, secondIsCheck);
     Host host;
     host.AddCompany(QStringLiteral("acme"), QStringLiteral("ACME"), QStringLiteral("acme-fleet"), FSim.Url(),
-                    {{QStringLiteral("B-01"), QStringLiteral("111"), 1}});
+                    {{QStringLiteral("B-01"), QStringLiteral("111"), 2},
+                     {QStringLiteral("B-02"), QStringLiteral("222"), 1}},
+                    {QStringLiteral("OldestReadingFirst=1")});
     const qsizetype calls = FSim.Journal().size();
     Odolink first(host, host.Args(QStringLiteral("acme")), QStringLiteral("work/1"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return host.Readings(QStringLiteral("acme"), QStringLiteral("ACME")) == 3; }, 30000));
     Odolink second(host, host.Args(QStringLiteral("acme"), secondIsCheck), QStringLiteral("work/2"));
-    const int a = first.Wait();
-    const int b = second.Wait();
-    QCOMPARE(QList<int>({std::min(a, b), std::max(a, b)}), QList<int>({0, 75}));
-    const QByteArray refusedErr = a == 75 ? first.Err : second.Err;
+    QCOMPARE(second.Wait(), 75);
     QCOMPARE(
-        QString::fromLocal8Bit(refusedErr),
+        QString::fromLocal8Bit(second.Err),
         kHeld.arg(QStringLiteral("ACME"), host.LockFile(QStringLiteral("acme"), QStringLiteral("ACME"))));
+    QCOMPARE(second.Out, QByteArray());
     QCOMPARE(FSim.Journal().size() - calls, 1);
-    const bool runWon = !secondIsCheck || a == 0;
-    QCOMPARE(host.Readings(QStringLiteral("acme"), QStringLiteral("ACME")), runWon ? 2 : 1);
+    QCOMPARE(QDir(host.Path(QStringLiteral("work/2"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The run ends by itself after its second vehicle: both stored, one log.
+    QCOMPARE(first.Wait(), 0);
+    QCOMPARE(FSim.Journal().size() - calls, 2);
+    QCOMPARE(host.Readings(QStringLiteral("acme"), QStringLiteral("ACME")), 4);
     QCOMPARE(QDir(host.Path(QStringLiteral("log/acme"))).entryList({QStringLiteral("TrackGPS_*.log")}).size(),
-             runWon ? 1 : 0);
+             1);
 }
 
 void TestUnattendedRuns::lockFileSharedWithTheServiceUser_data() {
