@@ -342,27 +342,6 @@ namespace {
 
 const QString kQuestionDate = QStringLiteral("dd.mm.yyyy hh:nn");
 
-// From 2^53 on a double no longer holds every whole number, so a sum that reaches it may already
-// have been rounded.
-constexpr double kExactWholeLimit = 9007199254740992.0;
-
-// Why a returned distance cannot become a reading; empty when it can.
-QString notADistance(double km, qint64 lastKm, double newKm) {
-    // Whole digits while they read well, the exponent form beyond.
-    const QString returned = !std::isfinite(km) ? SoapLexical::FormatDouble(km)
-                             : std::fabs(km) < 1e21
-                                 ? QString::number(km, 'f', QLocale::FloatingPointShortest)
-                                 : QString::number(km, 'g', QLocale::FloatingPointShortest);
-    if (!std::isfinite(km))
-        return QStringLiteral("The service returned \"%1\", which is not a distance.").arg(returned);
-    if (!(std::fabs(newKm) < kExactWholeLimit))
-        return QStringLiteral("The service returned \"%1\"; added to the last reading (%2) it gives an "
-                              "odometer value that cannot be stored exactly.")
-            .arg(returned)
-            .arg(lastKm);
-    return {};
-}
-
 } // namespace
 
 void TDEzeriRAZ::UpdateKMBord() {
@@ -402,9 +381,12 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
         FDataBord = query->FieldByName(QStringLiteral("DataBord")).AsDateTime();
         const QString nrInreg = query->FieldByName(QStringLiteral("NrInreg")).AsString();
         const bool tooOld = JobSteps::TooOldToAsk(FDataBord, clock().now());
+        // Read before anything is asked: a last value the list cannot read is this vehicle's error,
+        // not the end of the pass.
+        const std::optional<QString> unreadable = tooOld ? std::nullopt : ReadKmBord();
         // Held before its line, so that the line shows when the question is really asked. A stop
         // during the hold ends the pass as during a wait: this vehicle is asked next run.
-        if (!tooOld && !HoldServiceCall())
+        if (!tooOld && !unreadable && !HoldServiceCall())
             break;
         Log(QStringLiteral("Interogare pentru autovehicol ") + nrInreg + QStringLiteral(" DataStart : ") +
             FormatDateTime(kQuestionDate, FDataBord) + QStringLiteral(" DataEnd : ") +
@@ -414,6 +396,10 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
         if (tooOld) {
             Log(QStringLiteral("Nu pot interoga un interval mai mare de 30 de zile. Vezi : ") + nrInreg);
             ++FOutcome.Skipped;
+        } else if (unreadable) {
+            Log(QStringLiteral("Eroare citire KmBord pentru ") + nrInreg + QStringLiteral(" : ") +
+                *unreadable);
+            ++FOutcome.Refused;
         } else {
             switch (UpdateVehicleKM(EroareSoap)) {
             case TVehicleStep::Stored:
@@ -426,8 +412,17 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
                 break;
             case TVehicleStep::Fault:
                 ++FOutcome.ServiceErrors;
-                if (Options.ContinueOnServiceFault && ++faultsInRow < 3)
-                    EroareSoap = false;
+                if (Options.ContinueOnServiceFault) {
+                    // Three in a row may be the account's (wrong credentials) rather than the
+                    // devices': the account itself is asked, and when it answers the pass goes on.
+                    if (++faultsInRow < 3) {
+                        EroareSoap = false;
+                    } else {
+                        const TAccountCheck account = CheckAccount();
+                        EroareSoap = account == TAccountCheck::Fails;
+                        faultsInRow = 0;
+                    }
+                }
                 break;
             case TVehicleStep::Failure:
                 ++FOutcome.ServiceErrors;
@@ -454,13 +449,15 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     FLastCallStartMs = clock().monotonicMs();
     const double km = client.GetDistanceByIMEI(query.FieldByName(QStringLiteral("CodExtern")).AsString(),
                                                FDataBord, DataEnd, EroareSoap, FSoapErrorMsg);
-    const qint64 lastKm = EroareSoap ? 0 : query.FieldByName(QStringLiteral("KmBord")).AsInteger();
+    const qint64 lastKm = FKmBord;
     const double newValue = std::trunc(double(lastKm) + km);
     // The service answered, but with something that is not a distance: a fault of this vehicle.
     bool notDistance = false;
     if (!EroareSoap) {
         // Stored, such a value would stop every later run at this vehicle.
-        FSoapErrorMsg = notADistance(km, lastKm, newValue);
+        const QString returned = client.LastResultText().trimmed();
+        FSoapErrorMsg = JobSteps::NotStorable(
+            km, returned.isEmpty() ? SoapLexical::FormatDouble(km) : returned, lastKm, newValue);
         EroareSoap = notDistance = !FSoapErrorMsg.isEmpty();
     }
     if (EroareSoap) {
@@ -500,6 +497,33 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     if (query.RecNo() < query.RecordCount())
         FaNani(32);
     return TVehicleStep::Stored;
+}
+
+std::optional<QString> TDEzeriRAZ::ReadKmBord() {
+    try {
+        FKmBord = FQuery->FieldByName(QStringLiteral("KmBord")).AsInteger();
+        return std::nullopt;
+    } catch (const EZeltError& e) {
+        FKmBord = 0;
+        return e.Message();
+    }
+}
+
+TDEzeriRAZ::TAccountCheck TDEzeriRAZ::CheckAccount() {
+    if (!HoldServiceCall())
+        return TAccountCheck::Stopped;
+    TTrackGPS client(TrackGPSUser, TrackGPSParola, TrackGPSUrl);
+    client.Mute = true;
+    bool failed = false;
+    QString error;
+    FLastCallStartMs = clock().monotonicMs();
+    client.GetCars(failed, error);
+    if (failed) {
+        Log(QStringLiteral("Eroare verificare cont TrackGPS : ") + error);
+        return TAccountCheck::Fails;
+    }
+    Log(QStringLiteral("Verificare cont TrackGPS : contul raspunde, erorile sunt ale dispozitivelor"));
+    return TAccountCheck::Answers;
 }
 
 void TDEzeriRAZ::FormClose(TCloseAction&) {

@@ -85,6 +85,12 @@ public:
         Failure, // the exchange itself failed
     };
     TVehicleStep UpdateVehicleKM(bool& EroareSoap);
+    // Reads the current row's last odometer value for UpdateVehicleKM; the reason when it cannot.
+    std::optional<QString> ReadKmBord();
+    // After faults in a row: whether the account itself answers a cheap call (held and spaced like
+    // every call). Stopped: a stop request ended the hold before the call.
+    enum class TAccountCheck { Answers, Fails, Stopped };
+    TAccountCheck CheckAccount();
     void ZeltTouchButton1Click();
     // A log line stamped with the clock's time of day.
     void Log(const QString& message);
@@ -127,6 +133,7 @@ private:
     // The pass's query and current row's last-reading date, for the per-vehicle step.
     TZeltDBSQLTable* FQuery = nullptr;
     QDateTime FDataBord;
+    qint64 FKmBord = 0;
     QString FSoapErrorMsg;
     TRunOutcome FOutcome;
 };

@@ -34,7 +34,8 @@ private:
 QByteArray DefaultSimData() {
     return R"({"accounts": {"u": "p"},
                "devices": {"111": {"distanceKm": 12.5}, "222": {"distanceKm": 78.9}, "333": {"distanceKm": -0.5},
-                           "444": {"kmPerHour": 2}, "555": {"distanceKm": 0}}})";
+                           "444": {"kmPerHour": 2}, "555": {"distanceKm": 0},
+                           "666": {"distanceKm": 3000000000}}})";
 }
 
 PassRun::PassRun(const QDateTime& now) : Clock(now), FleetFolder(Dir.filePath(QStringLiteral("fleet"))) {
