@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Gauge.h"
 #include "JobSteps.h"
+#include "KmCarry.h"
 #include "OdolinkConfig.h"
 #include "SoapValues.h"
 #include "TrackGPS.h"
@@ -54,7 +55,8 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
                                                 : TOdolinkConfig::BesideExecutable(context.exeDir)),
       FLogDir(context.logDir.isEmpty() ? QFileInfo(FConfigFile).path() : context.logDir),
       FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? JobSteps::BuiltInServiceUrl()
-                                                       : context.defaultTrackGPSUrl) {
+                                                       : context.defaultTrackGPSUrl),
+      FWorkDir(context.workDir) {
     // Sizes are those of a 120 dpi design, scaled to the screen.
     const double s = logicalDpiY() / 120.0;
     auto px = [s](int v) { return qRound(v * s); };
@@ -349,6 +351,7 @@ void TDEzeriRAZ::UpdateKMBord() {
     auto query = std::make_unique<TZeltDBSQLTable>();
     query->SetConnection(ZeltConn);
     FQuery = query.get();
+    OpenCarry();
     // Every way out releases the query and writes the final line; an error then goes on. The final
     // line processes events, which must not happen while an error unwinds: the error is held
     // meanwhile.
@@ -360,6 +363,7 @@ void TDEzeriRAZ::UpdateKMBord() {
     }
     FQuery = nullptr;
     query.reset();
+    SaveCarry();
     Log(QStringLiteral("Final Update Kilometri bord"));
     if (failure)
         std::rethrow_exception(failure);
@@ -450,7 +454,16 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     const double km = client.GetDistanceByIMEI(query.FieldByName(QStringLiteral("CodExtern")).AsString(),
                                                FDataBord, DataEnd, EroareSoap, FSoapErrorMsg);
     const qint64 lastKm = FKmBord;
-    const double newValue = std::trunc(double(lastKm) + km);
+    double newValue = std::trunc(double(lastKm) + km);
+    // With the carry: in whole metres, what earlier readings dropped added in.
+    qint64 leftMetres = 0;
+    const QString vehicle = query.FieldByName(QStringLiteral("CodNParcAut")).AsString();
+    if (FCarry && !EroareSoap && std::fabs(km) < 1e12) {
+        const qint64 metres = std::llround(km * 1000.0) +
+                              FCarry->Carried(vehicle, lastKm, FormatDateTime(kQuestionDate, FDataBord));
+        newValue = double(lastKm + metres / 1000);
+        leftMetres = metres % 1000;
+    }
     // The service answered, but with something that is not a distance: a fault of this vehicle.
     bool notDistance = false;
     if (!EroareSoap) {
@@ -494,9 +507,36 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
         QString::number(asked.month()) + u')';
     ZeltConn->ExecuteDirect(insert);
     ZeltConn->ExecuteDirect(QStringLiteral("COMMIT"));
+    if (FCarry)
+        FCarry->Keep(vehicle, newKm, dataEndText, leftMetres);
     if (query.RecNo() < query.RecordCount())
         FaNani(32);
     return TVehicleStep::Stored;
+}
+
+void TDEzeriRAZ::OpenCarry() {
+    FCarry.reset();
+    if (!Options.CarryKmFractions)
+        return;
+    // Keyed by the database as the run opened it: the embedded engine's folder by its real path.
+    QString database = ZeltConn->ParamValue(QStringLiteral("DataBase"));
+    if (DriverID.compare(u"SQLite", Qt::CaseInsensitive) == 0 &&
+        !QFileInfo(database).canonicalFilePath().isEmpty())
+        database = QFileInfo(database).canonicalFilePath();
+    FCarry = std::make_unique<TKmCarry>(
+        TKmCarry::FileName(FWorkDir.isEmpty() ? QDir::currentPath() : FWorkDir), database, NumeFirma);
+    QString error;
+    if (!FCarry->Load(&error))
+        Log(QStringLiteral("Eroare citire fractiuni km ") + FCarry->Path() + QStringLiteral(" : ") + error);
+}
+
+void TDEzeriRAZ::SaveCarry() {
+    if (!FCarry)
+        return;
+    QString error;
+    if (!FCarry->Save(&error))
+        Log(QStringLiteral("Eroare salvare fractiuni km ") + FCarry->Path() + QStringLiteral(" : ") + error);
+    FCarry.reset();
 }
 
 std::optional<QString> TDEzeriRAZ::ReadKmBord() {

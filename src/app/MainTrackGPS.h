@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -17,6 +18,7 @@ class TZeltDBSQLTable;
 class TZeltSQLConnection;
 class TZeltTouchButton;
 class QTimer;
+class TKmCarry;
 
 // What the window needs from its surroundings; tests pass a hand-driven clock and a temporary folder.
 struct TDEzeriRAZContext {
@@ -25,6 +27,7 @@ struct TDEzeriRAZContext {
     QString defaultTrackGPSUrl; // service address when the configuration names none; empty: built-in
     QString configFile;         // the configuration; empty: Odolink.ini in exeDir
     QString logDir;             // receives the run log; empty: the configuration's folder
+    QString workDir;            // the working folder (for the kilometre carry); empty: the current one
 };
 
 // The main window: host of the one-shot job (configuration, session, credentials, update pass) and of
@@ -114,6 +117,10 @@ private:
     void PlaceStopButton();
     // Opens the vehicle list and handles its rows; UpdateKMBord closes the pass around it.
     void WalkVehicles(TZeltDBSQLTable* query);
+    // With CarryKmFractions: reads the carried fractions at the start of the pass, writes them once
+    // at its end (however it ends), a failure logged once.
+    void OpenCarry();
+    void SaveCarry();
     // A relative TrackGPSCaFile is taken from the configuration's folder.
     void UseServiceTrust();
     Clock& clock() const { return *FClock; }
@@ -122,6 +129,9 @@ private:
     QString FConfigFile;
     QString FLogDir;
     QString FDefaultUrl;
+    QString FWorkDir;
+    // With CarryKmFractions, for the length of the pass.
+    std::unique_ptr<TKmCarry> FCarry;
     QDateTime FOpenDate;
     TRunLog FLogFile;
     bool FJobRunning = false;

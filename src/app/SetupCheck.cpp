@@ -2,12 +2,14 @@
 
 #include "Clock.h"
 #include "JobSteps.h"
+#include "KmCarry.h"
 #include "OdolinkConfig.h"
 #include "TrackGPS.h"
 #include "ZeltDBSQLTable.h"
 #include "ZeltError.h"
 #include "ZeltSQLConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -87,6 +89,19 @@ int TSetupCheck::Run() {
     }
     if (config.OraDBName.isEmpty() || config.NumeFirma.isEmpty())
         return 1;
+
+    // The carried kilometre fractions are written at the end of every pass.
+    if (config.Options.CarryKmFractions) {
+        const QString carry = TKmCarry::FileName(QDir::currentPath());
+        QString error;
+        if (TKmCarry::CanWrite(carry, &error)) {
+            Say(QStringLiteral("The kilometre fractions file %1 can be written.").arg(carry));
+        } else {
+            Say(QStringLiteral("The kilometre fractions file %1 cannot be written: %2")
+                    .arg(carry, oneLine(error)));
+            ok = false;
+        }
+    }
 
     // Database session and company.
     TZeltSQLConnection connection;

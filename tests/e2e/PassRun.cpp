@@ -79,9 +79,16 @@ void PassRun::Prepare(const TFleetDescription& fleet, const QString& url, const 
         lines = QStringList{lines.first()} + extraIni + lines.mid(1);
         ini.write(lines.join(QStringLiteral("\r\n")).toUtf8());
     }
+    NewWindow();
+}
+
+void PassRun::NewWindow() {
+    SetDBOwnerMainWindow({});
+    Window.reset();
     TDEzeriRAZContext context;
     context.clock = &Clock;
     context.exeDir = Dir.path();
+    context.workDir = Dir.path();
     Window = std::make_unique<TDEzeriRAZ>(context);
     TDEzeriRAZ* w = Window.get();
     SetDBOwnerMainWindow([w] { return w; });

@@ -203,6 +203,8 @@ private slots:
     void faultsInARowAreCountedAcrossStoredReadings();
     void accountAskedAfterThreeFaults_data();
     void accountAskedAfterThreeFaults();
+    void carryKmFractions_data();
+    void carryKmFractions();
     void oldestReadingFirst_data();
     void oldestReadingFirst();
     void invalidValuesEndTheRunBeforeThePass_data();
@@ -397,6 +399,62 @@ void TestPassOptions::accountAskedAfterThreeFaults() {
     }
     QCOMPARE(run.Window->Outcome().Completed(), completed);
     QCOMPARE(m.last(), QStringLiteral("Final Update Kilometri bord"));
+}
+
+void TestPassOptions::carryKmFractions_data() {
+    QTest::addColumn<QStringList>("extraIni");
+    QTest::addColumn<QString>("between");      // a statement run between the two runs, or "block"
+    QTest::addColumn<QList<qint64>>("stored"); // each run's new reading
+    QTest::addColumn<int>("errors");           // lines about the carry file
+    const QStringList on{QStringLiteral("CarryKmFractions=1")};
+    // 0.6 km each run: the dropped 600 m come back as the next run's kilometre.
+    QTest::newRow("two answers of 0.6 km") << on << QString() << QList<qint64>{1000, 1001} << 0;
+    QTest::newRow("without the key") << QStringList() << QString() << QList<qint64>{1000, 1000} << 0;
+    QTest::newRow("a reading entered by hand in between")
+        << on << QStringLiteral("INSERT INTO NPARC0 VALUES (100, 1, '2025-03-05 14:30:00', 1000, 2025, 3)")
+        << QList<qint64>{1000, 1000} << 0;
+    QTest::newRow("the stored reading changed by hand")
+        << on
+        << QStringLiteral(
+               "UPDATE NPARC0 SET KMBORD = 1010 WHERE KMBORD = 1000 AND DATABORD LIKE '2025-03-05%'")
+        << QList<qint64>{1000, 1010} << 0;
+    // Nothing carried, nothing wrong stored; said once per run.
+    QTest::newRow("a carry file that cannot be written")
+        << on << QStringLiteral("block") << QList<qint64>{1000, 1000} << 1;
+}
+
+void TestPassOptions::carryKmFractions() {
+    QFETCH(QStringList, extraIni);
+    QFETCH(QString, between);
+    QFETCH(QList<qint64>, stored);
+    QFETCH(int, errors);
+    PassRun run(kNow);
+    AccountService service(run.Clock, {QStringLiteral("111")});
+    QVERIFY(service.isListening());
+    run.Prepare(fleetAsking({"111"}), service.Url(), extraIni);
+    if (between == u"block")
+        QVERIFY(QDir(run.Dir.path()).mkdir(QStringLiteral("OdolinkKmCarry.json")));
+    QList<qint64> got;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            run.Clock.advance(3600 * 1000);
+            if (!between.isEmpty() && between != u"block")
+                run.Sql(between);
+            run.NewWindow();
+        }
+        QVERIFY(run.Run());
+        const QStringList m = run.Messages();
+        QCOMPARE(withPrefix(m, QStringLiteral("Eroare salvare fractiuni km ")).size(), qsizetype(errors));
+        if (errors)
+            QCOMPARE(m.at(m.size() - 2).section(QStringLiteral(" : "), 0, 0),
+                     QStringLiteral("Eroare salvare fractiuni km ") +
+                         run.Dir.filePath(QStringLiteral("OdolinkKmCarry.json")));
+        QCOMPARE(withPrefix(m, QStringLiteral("KM returnati : ")),
+                 QStringList{QStringLiteral("KM returnati : 0,600")});
+        got << run.Readings(1).last().Km.toLongLong();
+    }
+    QCOMPARE(got, stored);
+    QCOMPARE(QFile::exists(run.Dir.filePath(QStringLiteral("OdolinkKmCarry.json"))), !extraIni.isEmpty());
 }
 
 void TestPassOptions::oldestReadingFirst_data() {
