@@ -348,16 +348,10 @@ TSoapValue TSoapReader::ReadValue(QXmlStreamReader& r, TSoapKind kind, std::type
                 skip(r);
                 continue;
             }
-            if (isNil(r)) {
-                // A field marked specified holds a value. Nil leaves it unspecified, but for nillable
-                // text and lists, whose empty value is a value.
-                const bool emptyIsValue =
-                    (field->Flags & sfNillable) &&
-                    (field->Kind == TSoapKind::String || field->Kind == TSoapKind::StringArray ||
-                     field->Kind == TSoapKind::ObjectArray);
+            if (isNil(r) && !(field->Flags & sfNillable)) {
+                // Nil where the contract allows none: no value, so the field stays unspecified
+                // rather than holding a made-up zero or no object.
                 skip(r);
-                if (emptyIsValue)
-                    field->Set(*obj, TSoapValue{});
                 continue;
             }
             field->Set(*obj, ReadValue(r, field->Kind, field->Class, field->ItemName));

@@ -229,12 +229,12 @@ private slots:
         QVERIFY(!p->When());
     }
 
-    // A field marked specified holds a value: nil marks only text and lists, whose empty value is one.
+    // Nil is a value only where the contract allows it; elsewhere the field stays unspecified.
     void nilFields_data() {
         QTest::addColumn<QByteArray>("fields");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("specified");
-        QTest::newRow("nillable object") << QByteArray(R"(<b:Inner i:nil="true"/>)") << "Inner" << false;
+        QTest::newRow("nillable object") << QByteArray(R"(<b:Inner i:nil="true"/>)") << "Inner" << true;
         QTest::newRow("date-time, not nillable")
             << QByteArray(R"(<b:When i:nil="true"/>)") << "When" << false;
         QTest::newRow("number, not nillable") << QByteArray(R"(<b:X i:nil="true"/>)") << "X" << false;
