@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
 #include <memory>
 
 #ifndef ODOLINK_TRACKGPS_DEFAULT_URL
@@ -87,6 +88,19 @@ QStringList VehicleQuery(bool oldestFirst) {
 bool TooOldToAsk(const QDateTime& dataBord, const QDateTime& now) {
     const QDateTime today(now.date(), QTime(0, 0));
     return wallDaysBetween(dataBord, today) > 30.0;
+}
+
+QString NotStorable(double km, const QString& returned, qint64 lastKm, double newKm) {
+    if (!std::isfinite(km))
+        return QStringLiteral("The service returned \"%1\", which is not a distance.").arg(returned);
+    if (!(newKm >= double(kMinOdometerValue) && newKm <= double(kMaxOdometerValue)))
+        return QStringLiteral("The service returned \"%1\"; added to the last reading (%2) it gives an "
+                              "odometer value outside what a reading can hold (%3 to %4).")
+            .arg(returned)
+            .arg(lastKm)
+            .arg(kMinOdometerValue)
+            .arg(kMaxOdometerValue);
+    return {};
 }
 
 void UseServiceTrust(const QString& caFile, const QString& baseDir) {

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Gauge.h"
 #include "JobSteps.h"
+#include "KmCarry.h"
 #include "OdolinkConfig.h"
 #include "SoapValues.h"
 #include "TrackGPS.h"
@@ -57,7 +58,7 @@ TDEzeriRAZ::TDEzeriRAZ(TDEzeriRAZContext context, QWidget* parent)
       FLogDir(context.logDir.isEmpty() ? QFileInfo(FConfigFile).path() : context.logDir),
       FDefaultUrl(context.defaultTrackGPSUrl.isEmpty() ? JobSteps::BuiltInServiceUrl()
                                                        : context.defaultTrackGPSUrl),
-      FLogSink(std::move(context.logSink)), FCallStamp(context.callStamp) {
+      FWorkDir(context.workDir), FLogSink(std::move(context.logSink)), FCallStamp(context.callStamp) {
     // Sizes are those of a 120 dpi design, scaled to the screen.
     const double s = logicalDpiY() / 120.0;
     auto px = [s](int v) { return qRound(v * s); };
@@ -360,27 +361,6 @@ namespace {
 
 const QString kQuestionDate = QStringLiteral("dd.mm.yyyy hh:nn");
 
-// From 2^53 on a double no longer holds every whole number, so a sum that reaches it may already
-// have been rounded.
-constexpr double kExactWholeLimit = 9007199254740992.0;
-
-// Why a returned distance cannot become a reading; empty when it can.
-QString notADistance(double km, qint64 lastKm, double newKm) {
-    // Whole digits while they read well, the exponent form beyond.
-    const QString returned = !std::isfinite(km) ? SoapLexical::FormatDouble(km)
-                             : std::fabs(km) < 1e21
-                                 ? QString::number(km, 'f', QLocale::FloatingPointShortest)
-                                 : QString::number(km, 'g', QLocale::FloatingPointShortest);
-    if (!std::isfinite(km))
-        return QStringLiteral("The service returned \"%1\", which is not a distance.").arg(returned);
-    if (!(std::fabs(newKm) < kExactWholeLimit))
-        return QStringLiteral("The service returned \"%1\"; added to the last reading (%2) it gives an "
-                              "odometer value that cannot be stored exactly.")
-            .arg(returned)
-            .arg(lastKm);
-    return {};
-}
-
 } // namespace
 
 void TDEzeriRAZ::UpdateKMBord() {
@@ -388,6 +368,7 @@ void TDEzeriRAZ::UpdateKMBord() {
     auto query = std::make_unique<TZeltDBSQLTable>();
     query->SetConnection(ZeltConn);
     FQuery = query.get();
+    OpenCarry();
     // Every way out releases the query and writes the final line; an error then goes on. The final
     // line processes events, which must not happen while an error unwinds: the error is held
     // meanwhile.
@@ -399,6 +380,7 @@ void TDEzeriRAZ::UpdateKMBord() {
     }
     FQuery = nullptr;
     query.reset();
+    SaveCarry();
     Log(QStringLiteral("Final Update Kilometri bord"));
     if (failure)
         std::rethrow_exception(failure);
@@ -420,9 +402,12 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
         FDataBord = query->FieldByName(QStringLiteral("DataBord")).AsDateTime();
         const QString nrInreg = query->FieldByName(QStringLiteral("NrInreg")).AsString();
         const bool tooOld = JobSteps::TooOldToAsk(FDataBord, clock().now());
+        // Read before anything is asked: a last value the list cannot read is this vehicle's error,
+        // not the end of the pass.
+        const std::optional<QString> unreadable = tooOld ? std::nullopt : ReadKmBord();
         // Held before its line, so that the line shows when the question is really asked. A stop
         // during the hold ends the pass as during a wait: this vehicle is asked next run.
-        if (!tooOld && !HoldServiceCall())
+        if (!tooOld && !unreadable && !HoldServiceCall())
             break;
         Log(QStringLiteral("Interogare pentru autovehicol ") + nrInreg + QStringLiteral(" DataStart : ") +
             FormatDateTime(kQuestionDate, FDataBord) + QStringLiteral(" DataEnd : ") +
@@ -432,6 +417,10 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
         if (tooOld) {
             Log(QStringLiteral("Nu pot interoga un interval mai mare de 30 de zile. Vezi : ") + nrInreg);
             ++FOutcome.Skipped;
+        } else if (unreadable) {
+            Log(QStringLiteral("Eroare citire KmBord pentru ") + nrInreg + QStringLiteral(" : ") +
+                *unreadable);
+            ++FOutcome.Refused;
         } else {
             TVehicleStep step;
             try {
@@ -457,8 +446,17 @@ void TDEzeriRAZ::WalkVehicles(TZeltDBSQLTable* query) {
                 break;
             case TVehicleStep::Fault:
                 ++FOutcome.ServiceErrors;
-                if (Options.ContinueOnServiceFault && ++faultsInRow < 3)
-                    EroareSoap = false;
+                if (Options.ContinueOnServiceFault) {
+                    // Three in a row may be the account's (wrong credentials) rather than the
+                    // devices': the account itself is asked, and when it answers the pass goes on.
+                    if (++faultsInRow < 3) {
+                        EroareSoap = false;
+                    } else {
+                        const TAccountCheck account = CheckAccount();
+                        EroareSoap = account == TAccountCheck::Fails;
+                        faultsInRow = 0;
+                    }
+                }
                 break;
             case TVehicleStep::Failure:
                 if (!abandoned)
@@ -486,18 +484,27 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
     client.Mute = true;
     const QDateTime DataEnd = clock().now();
     const QString dataEndText = FormatDateTime(kQuestionDate, DataEnd);
-    FLastCallStartMs = clock().monotonicMs();
-    if (FCallStamp)
-        FCallStamp->Write(clock().now().toMSecsSinceEpoch());
+    MarkCallStart();
     const double km = client.GetDistanceByIMEI(query.FieldByName(QStringLiteral("CodExtern")).AsString(),
                                                FDataBord, DataEnd, EroareSoap, FSoapErrorMsg);
-    const qint64 lastKm = EroareSoap ? 0 : query.FieldByName(QStringLiteral("KmBord")).AsInteger();
-    const double newValue = std::trunc(double(lastKm) + km);
+    const qint64 lastKm = FKmBord;
+    double newValue = std::trunc(double(lastKm) + km);
+    // With the carry: in whole metres, what earlier readings dropped added in.
+    qint64 leftMetres = 0;
+    const QString vehicle = query.FieldByName(QStringLiteral("CodNParcAut")).AsString();
+    if (FCarry && !EroareSoap && std::fabs(km) < 1e12) {
+        const qint64 metres = std::llround(km * 1000.0) +
+                              FCarry->Carried(vehicle, lastKm, FormatDateTime(kQuestionDate, FDataBord));
+        newValue = double(lastKm + metres / 1000);
+        leftMetres = metres % 1000;
+    }
     // The service answered, but with something that is not a distance: a fault of this vehicle.
     bool notDistance = false;
     if (!EroareSoap) {
         // Stored, such a value would stop every later run at this vehicle.
-        FSoapErrorMsg = notADistance(km, lastKm, newValue);
+        const QString returned = client.LastResultText().trimmed();
+        FSoapErrorMsg = JobSteps::NotStorable(
+            km, returned.isEmpty() ? SoapLexical::FormatDouble(km) : returned, lastKm, newValue);
         EroareSoap = notDistance = !FSoapErrorMsg.isEmpty();
     }
     if (EroareSoap) {
@@ -534,9 +541,69 @@ TDEzeriRAZ::TVehicleStep TDEzeriRAZ::UpdateVehicleKM(bool& EroareSoap) {
         QString::number(asked.month()) + u')';
     ZeltConn->ExecuteDirect(insert);
     ZeltConn->ExecuteDirect(QStringLiteral("COMMIT"));
+    if (FCarry)
+        FCarry->Keep(vehicle, newKm, dataEndText, leftMetres);
     if (query.RecNo() < query.RecordCount())
         FaNani(32);
     return TVehicleStep::Stored;
+}
+
+void TDEzeriRAZ::OpenCarry() {
+    FCarry.reset();
+    if (!Options.CarryKmFractions)
+        return;
+    // Keyed by the database as the run opened it: the embedded engine's folder by its real path.
+    QString database = ZeltConn->ParamValue(QStringLiteral("DataBase"));
+    if (DriverID.compare(u"SQLite", Qt::CaseInsensitive) == 0 &&
+        !QFileInfo(database).canonicalFilePath().isEmpty())
+        database = QFileInfo(database).canonicalFilePath();
+    FCarry = std::make_unique<TKmCarry>(
+        TKmCarry::FileName(FWorkDir.isEmpty() ? QDir::currentPath() : FWorkDir), database, NumeFirma);
+    QString error;
+    if (!FCarry->Load(&error))
+        Log(QStringLiteral("Eroare citire fractiuni km ") + FCarry->Path() + QStringLiteral(" : ") + error);
+}
+
+void TDEzeriRAZ::SaveCarry() {
+    if (!FCarry)
+        return;
+    QString error;
+    if (!FCarry->Save(&error))
+        Log(QStringLiteral("Eroare salvare fractiuni km ") + FCarry->Path() + QStringLiteral(" : ") + error);
+    FCarry.reset();
+}
+
+std::optional<QString> TDEzeriRAZ::ReadKmBord() {
+    try {
+        FKmBord = FQuery->FieldByName(QStringLiteral("KmBord")).AsInteger();
+        return std::nullopt;
+    } catch (const EZeltError& e) {
+        FKmBord = 0;
+        return e.Message();
+    }
+}
+
+void TDEzeriRAZ::MarkCallStart() {
+    FLastCallStartMs = clock().monotonicMs();
+    if (FCallStamp)
+        FCallStamp->Write(clock().now().toMSecsSinceEpoch());
+}
+
+TDEzeriRAZ::TAccountCheck TDEzeriRAZ::CheckAccount() {
+    if (!HoldServiceCall())
+        return TAccountCheck::Stopped;
+    TTrackGPS client(TrackGPSUser, TrackGPSParola, TrackGPSUrl);
+    client.Mute = true;
+    bool failed = false;
+    QString error;
+    MarkCallStart();
+    client.GetCars(failed, error);
+    if (failed) {
+        Log(QStringLiteral("Eroare verificare cont TrackGPS : ") + error);
+        return TAccountCheck::Fails;
+    }
+    Log(QStringLiteral("Verificare cont TrackGPS : contul raspunde, erorile sunt ale dispozitivelor"));
+    return TAccountCheck::Answers;
 }
 
 void TDEzeriRAZ::FormClose(TCloseAction&) {

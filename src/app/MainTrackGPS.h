@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -19,6 +20,7 @@ class TZeltDBSQLTable;
 class TZeltSQLConnection;
 class TZeltTouchButton;
 class QTimer;
+class TKmCarry;
 
 // What the window needs from its surroundings; tests pass a hand-driven clock and a temporary folder.
 struct TDEzeriRAZContext {
@@ -31,6 +33,7 @@ struct TDEzeriRAZContext {
     std::function<void(const QString&)> logSink;
     // When the service account's last call began, across runs; none: this run's calls alone count.
     TCallStamp* callStamp = nullptr;
+    QString workDir; // the working folder (for the kilometre carry); empty: the current one
 };
 
 // The main window: host of the one-shot job (configuration, session, credentials, update pass) and of
@@ -95,6 +98,12 @@ public:
         Failure, // the exchange itself failed
     };
     TVehicleStep UpdateVehicleKM(bool& EroareSoap);
+    // Reads the current row's last odometer value for UpdateVehicleKM; the reason when it cannot.
+    std::optional<QString> ReadKmBord();
+    // After faults in a row: whether the account itself answers a cheap call (held and spaced like
+    // every call). Stopped: a stop request ended the hold before the call.
+    enum class TAccountCheck { Answers, Fails, Stopped };
+    TAccountCheck CheckAccount();
     void ZeltTouchButton1Click();
     // A log line stamped with the clock's time of day.
     void Log(const QString& message);
@@ -118,14 +127,23 @@ private:
     void PlaceStopButton();
     // Opens the vehicle list and handles its rows; UpdateKMBord closes the pass around it.
     void WalkVehicles(TZeltDBSQLTable* query);
+    // With CarryKmFractions: reads the carried fractions at the start of the pass, writes them once
+    // at its end (however it ends), a failure logged once.
+    void OpenCarry();
+    void SaveCarry();
     // A relative TrackGPSCaFile is taken from the configuration's folder.
     void UseServiceTrust();
+    // Every call counts at the provider: the next one, in this run or the next, is spaced from it.
+    void MarkCallStart();
     Clock& clock() const { return *FClock; }
 
     Clock* FClock;
     QString FConfigFile;
     QString FLogDir;
     QString FDefaultUrl;
+    QString FWorkDir;
+    // With CarryKmFractions, for the length of the pass.
+    std::unique_ptr<TKmCarry> FCarry;
     QDateTime FOpenDate;
     TRunLog FLogFile;
     bool FJobRunning = false;
@@ -137,6 +155,7 @@ private:
     // The pass's query and current row's last-reading date, for the per-vehicle step.
     TZeltDBSQLTable* FQuery = nullptr;
     QDateTime FDataBord;
+    qint64 FKmBord = 0;
     QString FSoapErrorMsg;
     TRunOutcome FOutcome;
     std::function<void(const QString&)> FLogSink;

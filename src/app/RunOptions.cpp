@@ -53,6 +53,7 @@ TRunOptions TRunOptions::Read(const ZeltIniFile& ini, const QString& section) {
     flag("ContinueOnServiceFault", o.ContinueOnServiceFault);
     flag("OldestReadingFirst", o.OldestReadingFirst);
     flag("ExitCodeOnError", o.ExitCodeOnError);
+    flag("CarryKmFractions", o.CarryKmFractions);
     o.SummaryFile = read("SummaryFile");
     return o;
 }

@@ -18,6 +18,8 @@ struct TRunOptions {
     bool ContinueOnServiceFault = false;
     // The vehicle list starts with the oldest last reading.
     bool OldestReadingFirst = false;
+    // The fraction of a kilometre a new reading drops is carried to the vehicle's next one.
+    bool CarryKmFractions = false;
     // An incomplete run ends with exit code 1.
     bool ExitCodeOnError = false;
     // Where the monitoring summary goes, as written; empty: none.

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "CommandLine.h"
 #include "JobSteps.h"
+#include "KmCarry.h"
 #include "OdolinkConfig.h"
 #include "RunFolder.h"
 #include "TrackGPS.h"
@@ -67,6 +68,7 @@ struct Vehicle {
     QString NrInreg;
     QString Imei;
     QDateTime DataBord;
+    qint64 KmBord = 0;
 };
 
 } // namespace
@@ -151,6 +153,19 @@ int TSetupCheck::Run() {
     if (config.OraDBName.isEmpty() || config.NumeFirma.isEmpty())
         return 1;
 
+    // The carried kilometre fractions are written at the end of every pass.
+    if (config.Options.CarryKmFractions) {
+        const QString carry = TKmCarry::FileName(QDir::currentPath());
+        QString error;
+        if (TKmCarry::CanWrite(carry, &error)) {
+            Say(QStringLiteral("The kilometre fractions file %1 can be written.").arg(carry));
+        } else {
+            Say(QStringLiteral("The kilometre fractions file %1 cannot be written: %2")
+                    .arg(carry, oneLine(error)));
+            ok = false;
+        }
+    }
+
     // Database session and company.
     TZeltSQLConnection connection;
     connection.SetParams({QStringLiteral("DriverID=Ora")});
@@ -184,6 +199,7 @@ int TSetupCheck::Run() {
     // Vehicle list and the 30-day rule.
     QList<Vehicle> asked;
     QStringList skipped;
+    QStringList unreadable; // last values the pass could not read: it would ask nothing for them
     int total = 0;
     try {
         TZeltDBSQLTable query;
@@ -196,10 +212,16 @@ int TSetupCheck::Run() {
             Vehicle v{query.FieldByName(QStringLiteral("NrInreg")).AsString(),
                       query.FieldByName(QStringLiteral("CodExtern")).AsString(),
                       query.FieldByName(QStringLiteral("DataBord")).AsDateTime()};
-            if (JobSteps::TooOldToAsk(v.DataBord, now))
+            if (JobSteps::TooOldToAsk(v.DataBord, now)) {
                 skipped << v.NrInreg;
-            else
+                continue;
+            }
+            try {
+                v.KmBord = query.FieldByName(QStringLiteral("KmBord")).AsInteger();
                 asked << v;
+            } catch (const EZeltError& e) {
+                unreadable << QStringLiteral("%1: %2").arg(v.NrInreg, e.Message());
+            }
         }
     } catch (const std::exception& e) {
         Say(QStringLiteral("The vehicle list cannot be read: %1").arg(oneLine(e.what())));
@@ -213,6 +235,13 @@ int TSetupCheck::Run() {
             .arg(skipped.size());
     Say(skipped.isEmpty() ? sentence + u'.'
                           : sentence + QStringLiteral(" (%1).").arg(skipped.join(QStringLiteral(", "))));
+    if (!unreadable.isEmpty()) {
+        Say(QStringLiteral("The last reading of %1 vehicles cannot be read, so a pass would ask nothing for "
+                           "them (%2).")
+                .arg(unreadable.size())
+                .arg(unreadable.join(QStringLiteral("; "))));
+        ok = false;
+    }
 
     // One real service call.
     if (config.TrackGPSUser.isEmpty() || config.TrackGPSParola.isEmpty()) {
@@ -250,9 +279,12 @@ int TSetupCheck::Run() {
                 .arg(config.TrackGPSUrl, what, oneLine(error)));
         return 1;
     }
-    if (!std::isfinite(km)) {
-        Say(QStringLiteral("The service at %1 answered for %2 with %3, which is not a distance.")
-                .arg(config.TrackGPSUrl, what, QString::number(km)));
+    const QString returned = client.LastResultText().trimmed();
+    const QString refusal = JobSteps::NotStorable(km, returned.isEmpty() ? QString::number(km) : returned,
+                                                  first.KmBord, std::trunc(double(first.KmBord) + km));
+    if (!refusal.isEmpty()) {
+        Say(QStringLiteral("The service at %1 answered for %2, but a pass would store nothing: %3")
+                .arg(config.TrackGPSUrl, what, refusal));
         return 1;
     }
     Say(QStringLiteral("The service at %1 answered for %2: %3 km.")

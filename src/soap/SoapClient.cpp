@@ -27,6 +27,7 @@ TSoapValue THTTPRIO::Invoke(const QString& operation, const std::vector<TSoapVie
     if (!op)
         throw EZeltError(
             QStringLiteral("Operation \"%1\" is not registered for %2.").arg(operation, FInterface->Name));
+    FLastResultText.clear();
     QByteArray request = TSoapWriter::WriteRequest(*FInterface, *op, args);
     if (FOnBeforeExecute)
         FOnBeforeExecute(op->Name, request);
@@ -36,18 +37,24 @@ TSoapValue THTTPRIO::Invoke(const QString& operation, const std::vector<TSoapVie
         TSoapHttpTransport(FOptions).Post(url, ContentTypeFor(FInterface->ActionOf(*op)), request);
 
     const QString type = mediaType(reply.ContentType);
-    const bool failedStatus = reply.Status >= 300 && reply.Status != 500;
-    if (failedStatus) {
-        // Whatever the body holds: only 500 carries a fault.
+    auto statusError = [&] {
         const QString statusText =
             reply.StatusText.isEmpty() ? QStringLiteral("HTTP error") : reply.StatusText;
-        throw ESOAPHTTPException(QStringLiteral("%1 (%2) - '%3'").arg(statusText).arg(reply.Status).arg(FURL),
-                                 reply.Status);
-    }
+        return ESOAPHTTPException(
+            QStringLiteral("%1 (%2) - '%3'").arg(statusText).arg(reply.Status).arg(FURL), reply.Status);
+    };
+    // Whatever the body holds: only 500 carries a fault.
+    if (reply.Status >= 300 && reply.Status != 500)
+        throw statusError();
     if (type == u"text/plain" || type == u"text/html")
         throw EZeltError(
             QStringLiteral("The service answered with content of type \"%1\" instead of a SOAP message "
                            "(\"application/soap+xml\").")
                 .arg(reply.ContentType));
-    return TSoapReader::ReadResponse(reply.Body, *FInterface, *op);
+    if (reply.Status == 500) {
+        // A server error is an answer only when it is a fault: a result beside it is no result.
+        TSoapReader::RaiseIfFault(reply.Body);
+        throw statusError();
+    }
+    return TSoapReader::ReadResponse(reply.Body, *FInterface, *op, &FLastResultText);
 }

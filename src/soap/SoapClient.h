@@ -24,6 +24,8 @@ public:
     const TSoapInterface& Interface() const { return *FInterface; }
 
     TSoapValue Invoke(const QString& operation, const std::vector<TSoapView>& args);
+    // The last call's simple result (text, number, Boolean) as the reply wrote it; empty otherwise.
+    const QString& LastResultText() const { return FLastResultText; }
 
     // The Content-Type of a SOAP 1.2 request carrying the action.
     static QByteArray ContentTypeFor(const QString& action);
@@ -33,4 +35,5 @@ private:
     TSoapTransportOptions FOptions;
     QString FURL;
     TBeforeExecuteEvent FOnBeforeExecute;
+    QString FLastResultText;
 };

@@ -96,6 +96,38 @@ QString qualified(QStringView ns, QStringView name) {
     return QStringLiteral("{%1}%2").arg(ns.toString(), name.toString());
 }
 
+// Kinds whose value is the element's text alone.
+bool isSimple(TSoapKind kind) {
+    switch (kind) {
+    case TSoapKind::String:
+    case TSoapKind::Int16:
+    case TSoapKind::Int32:
+    case TSoapKind::Int64:
+    case TSoapKind::Double:
+    case TSoapKind::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TSoapValue simpleValue(TSoapKind kind, const QString& t) {
+    switch (kind) {
+    case TSoapKind::Int16:
+        return parseInt<qint16>(t);
+    case TSoapKind::Int32:
+        return parseInt<qint32>(t);
+    case TSoapKind::Int64:
+        return parseInt<qint64>(t);
+    case TSoapKind::Double:
+        return SoapLexical::ParseDouble(t);
+    case TSoapKind::Boolean:
+        return parseBool(t);
+    default:
+        return t;
+    }
+}
+
 // Kinds whose absent or nil value the caller can tell from a real one (empty text, no object).
 bool hasEmptyValue(TSoapKind kind) {
     switch (kind) {
@@ -250,22 +282,19 @@ TSoapValue TSoapReader::ReadValue(QXmlStreamReader& r, TSoapKind kind, std::type
         skip(r);
         return std::monostate{};
     }
+    if (isSimple(kind))
+        return simpleValue(kind, text(r));
     switch (kind) {
     case TSoapKind::None:
         skip(r);
         return std::monostate{};
     case TSoapKind::String:
-        return text(r);
     case TSoapKind::Int16:
-        return parseInt<qint16>(text(r));
     case TSoapKind::Int32:
-        return parseInt<qint32>(text(r));
     case TSoapKind::Int64:
-        return parseInt<qint64>(text(r));
     case TSoapKind::Double:
-        return SoapLexical::ParseDouble(text(r));
     case TSoapKind::Boolean:
-        return parseBool(text(r));
+        break;
     case TSoapKind::DateTime:
         return std::make_unique<TXSDateTime>(TXSDateTime::FromXS(text(r)));
     case TSoapKind::Decimal:
@@ -319,6 +348,12 @@ TSoapValue TSoapReader::ReadValue(QXmlStreamReader& r, TSoapKind kind, std::type
                 skip(r);
                 continue;
             }
+            if (isNil(r) && !(field->Flags & sfNillable)) {
+                // Nil where the contract allows none: no value, so the field stays unspecified
+                // rather than holding a made-up zero or no object.
+                skip(r);
+                continue;
+            }
             field->Set(*obj, ReadValue(r, field->Kind, field->Class, field->ItemName));
         }
         return obj;
@@ -329,7 +364,7 @@ TSoapValue TSoapReader::ReadValue(QXmlStreamReader& r, TSoapKind kind, std::type
 }
 
 TSoapValue TSoapReader::ReadResponse(const QByteArray& xml, const TSoapInterface& intf,
-                                     const TSoapOperation& op) {
+                                     const TSoapOperation& op, QString* resultText) {
     const QString doc = decode(xml);
     QXmlStreamReader r(doc);
     enterBody(r, doc);
@@ -349,7 +384,14 @@ TSoapValue TSoapReader::ReadResponse(const QByteArray& xml, const TSoapInterface
             if (isNil(r) && !hasEmptyValue(op.ReturnKind))
                 throw EZeltError(QStringLiteral("The reply's result %1 is nil instead of a value.")
                                      .arg(qualified(intf.Namespace, op.ReturnName)));
-            result = ReadValue(r, op.ReturnKind, op.ReturnClass, op.ItemName);
+            if (isSimple(op.ReturnKind) && !isNil(r)) {
+                const QString t = text(r);
+                if (resultText)
+                    *resultText = t;
+                result = simpleValue(op.ReturnKind, t);
+            } else {
+                result = ReadValue(r, op.ReturnKind, op.ReturnClass, op.ItemName);
+            }
             found = true;
         } else {
             skip(r);

@@ -14,8 +14,10 @@ public:
     // The value of the operation's return element. The Body must hold the operation's own response
     // element and the return element must be the contract's (names and namespace); an absent or nil
     // number or Boolean is an error, an absent or nil text, object or array gives the empty value.
+    // For a simple result (text, number, Boolean) `resultText`, when given, receives the return
+    // element's text as received, so that a caller can quote what the service wrote.
     static TSoapValue ReadResponse(const QByteArray& xml, const TSoapInterface& intf,
-                                   const TSoapOperation& op);
+                                   const TSoapOperation& op, QString* resultText = nullptr);
     // Raises the fault if the message is a well-formed SOAP 1.2 fault; returns otherwise.
     static void RaiseIfFault(const QByteArray& xml);
 

@@ -2,6 +2,7 @@
 
 #include "ZeltError.h"
 
+#include <QAuthenticator>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -141,6 +143,23 @@ TSoapHttpReply TSoapHttpTransport::Post(const QUrl& url, const QByteArray& conte
     });
     QObject::connect(reply, &QNetworkReply::sslErrors, &loop,
                      [&](const QList<QSslError>& errors) { sslErrors = errors; });
+    // Qt reports a 401 whose challenge it could answer itself only through this signal: no status
+    // reaches the reply. No credentials are given, so the exchange ends here.
+    bool challenged = false;
+    QObject::connect(manager, &QNetworkAccessManager::authenticationRequired, &loop,
+                     [&](QNetworkReply* r, QAuthenticator*) {
+                         if (r == reply)
+                             challenged = true;
+                     });
+    bool overTotal = false;
+    QTimer total;
+    total.setSingleShot(true);
+    QObject::connect(&total, &QTimer::timeout, &loop, [&] {
+        overTotal = true;
+        reply->abort();
+    });
+    if (FOptions.TotalTimeout.count() > 0)
+        total.start(FOptions.TotalTimeout);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -162,9 +181,25 @@ TSoapHttpReply TSoapHttpTransport::Post(const QUrl& url, const QByteArray& conte
     out.ContentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     reply->deleteLater();
 
+    if (out.Status == 0 && challenged) {
+        out.Status = 401;
+        out.StatusText = QStringLiteral("Unauthorized");
+    }
+    // A failure status the server sent says what happened, before anything that followed from it
+    // (Qt answering a 307, a 308 or a login challenge by sending the body again, which it cannot).
+    if (out.Status >= 300) {
+        out.Body = tooLarge ? QByteArray() : std::move(received);
+        return out;
+    }
     if (tooLarge)
         throw EZeltError(QStringLiteral("The reply from %1 is larger than %2 and was refused.")
                              .arg(url.toString(), sizeText(limit)));
+    if (overTotal)
+        throw EZeltError(
+            QStringLiteral("The exchange with %1 took longer than %2 seconds from request to end of reply, "
+                           "the limit for one exchange; it was abandoned.")
+                .arg(url.toString())
+                .arg(double(FOptions.TotalTimeout.count()) / 1000.0));
     if (error == QNetworkReply::OperationCanceledError)
         throw EZeltError(
             QStringLiteral("The service at %1 did not answer within %2 seconds; the exchange was "

@@ -20,6 +20,9 @@ struct TSoapTransportOptions {
     // A reply that stays silent this long is abandoned (Qt's transfer time-out: it restarts with
     // every byte received). Zero turns it off.
     std::chrono::milliseconds TransferTimeout{std::chrono::seconds(120)};
+    // One exchange, from the start of the request to the end of the reply, is abandoned after this
+    // long however steadily bytes arrive. Zero turns it off.
+    std::chrono::milliseconds TotalTimeout{std::chrono::seconds(120)};
     // Replies longer than this are refused and the exchange aborted.
     qint64 MaxReplyBytes = 16 * 1024 * 1024;
     // Extra trusted CA certificates (PEM) besides the system's; server certificates are always verified.
@@ -44,8 +47,10 @@ class TSoapHttpTransport {
 public:
     explicit TSoapHttpTransport(TSoapTransportOptions options);
 
-    // Raises EZeltError when no HTTP reply arrives (connection, TLS, time-out) or the reply is too
-    // large. Redirects are not followed: they arrive as replies with their 3xx status.
+    // Raises EZeltError when no HTTP reply arrives (connection, TLS, a time-out) or the reply is too
+    // large. A status that was received is returned, whatever else ended the exchange: redirects are
+    // not followed (they arrive with their 3xx status), and a 401 that asks for a login scheme Qt
+    // handles itself (NTLM, Negotiate) arrives as 401 "Unauthorized".
     TSoapHttpReply Post(const QUrl& url, const QByteArray& contentType, const QByteArray& body) const;
 
 private:

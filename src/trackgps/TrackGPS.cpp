@@ -133,10 +133,13 @@ std::unique_ptr<THTTPRIO> TTrackGPS::NewClient() {
 void TTrackGPS::Exchange(const std::function<void(TrackGPSWs::ITrackGPS&)>& call, bool& EroareSoap,
                          QString& SoapErrorMsg) {
     std::unique_ptr<THTTPRIO> rio = NewClient();
+    const THTTPRIO* exchange = rio.get();
     FLastErrorIsFault = false;
+    FLastResultText.clear();
     try {
         const std::unique_ptr<TrackGPSWs::ITrackGPS> service = TrackGPSWs::GetITrackGPS(std::move(rio));
         call(*service);
+        FLastResultText = exchange->LastResultText();
     } catch (const std::exception& e) {
         EroareSoap = true;
         SoapErrorMsg = messageOf(e);
@@ -147,11 +150,18 @@ void TTrackGPS::Exchange(const std::function<void(TrackGPSWs::ITrackGPS&)>& call
 }
 
 QString TTrackGPS::GetCars() {
-    QString result;
     bool failed = false;
     QString message;
-    Exchange([&](TrackGPSWs::ITrackGPS& s) { result = s.GetCars(FUserName, FPassword); }, failed, message);
-    return failed ? QString() : result;
+    return GetCars(failed, message);
+}
+
+QString TTrackGPS::GetCars(bool& EroareSoap, QString& SoapErrorMsg) {
+    QString result;
+    EroareSoap = false;
+    SoapErrorMsg.clear();
+    Exchange([&](TrackGPSWs::ITrackGPS& s) { result = s.GetCars(FUserName, FPassword); }, EroareSoap,
+             SoapErrorMsg);
+    return EroareSoap ? QString() : result;
 }
 
 double TTrackGPS::GetDistance(qint32 IDMasina, const QDateTime& DataStart, const QDateTime& DataEnd,

@@ -26,6 +26,8 @@ public:
 
     // On failure: empty text (and the dialog unless Mute).
     QString GetCars();
+    // The same, telling a failure from an empty answer.
+    QString GetCars(bool& EroareSoap, QString& SoapErrorMsg);
     double GetDistance(qint32 IDMasina, const QDateTime& DataStart, const QDateTime& DataEnd,
                        bool& EroareSoap, QString& SoapErrorMsg);
     double GetDistanceByIMEI(const QString& IMEI, const QDateTime& DataStart, const QDateTime& DataEnd,
@@ -39,6 +41,10 @@ public:
     // Whether the last failed call was a fault that the service answered, rather than a failure of the
     // exchange itself (connection, TLS, time-out, HTTP status, unreadable reply).
     bool LastErrorIsFault() const { return FLastErrorIsFault; }
+
+    // The last call's result as the reply wrote it (a number's text, say "1e400" where the result
+    // reads as infinity); empty after a failure or for a result that is not a simple value.
+    const QString& LastResultText() const { return FLastResultText; }
 
     // The before-execute hook: replaces the serialized request with the service's own envelope.
     void BeforeExecute(const QString& MethodName, QByteArray& SOAPRequest) const;
@@ -59,4 +65,5 @@ private:
     QString FStartDate;
     QString FEndDate;
     bool FLastErrorIsFault = false;
+    QString FLastResultText;
 };

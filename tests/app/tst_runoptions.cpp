@@ -35,9 +35,9 @@ void TestRunOptions::absentOrEmptyIsOff_data() {
     QTest::addColumn<QString>("lines");
     QTest::newRow("no keys") << "OraDbName=X\r\n";
     QTest::newRow("every key empty") << "MaxKmPerDay=\r\nContinueOnServiceFault=\r\nOldestReadingFirst="
-                                        "\r\nExitCodeOnError=\r\nSummaryFile=\r\n";
+                                        "\r\nExitCodeOnError=\r\nSummaryFile=\r\nCarryKmFractions=\r\n";
     QTest::newRow("every switch 0")
-        << "ContinueOnServiceFault=0\r\nOldestReadingFirst=0\r\nExitCodeOnError=0\r\n";
+        << "ContinueOnServiceFault=0\r\nOldestReadingFirst=0\r\nExitCodeOnError=0\r\nCarryKmFractions=0\r\n";
 }
 
 void TestRunOptions::absentOrEmptyIsOff() {
@@ -47,6 +47,7 @@ void TestRunOptions::absentOrEmptyIsOff() {
     QVERIFY(!o.ContinueOnServiceFault);
     QVERIFY(!o.OldestReadingFirst);
     QVERIFY(!o.ExitCodeOnError);
+    QVERIFY(!o.CarryKmFractions);
     QVERIFY(o.SummaryFile.isEmpty());
     QVERIFY(o.Invalid.isEmpty());
 }
@@ -88,7 +89,8 @@ void TestRunOptions::switches_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("on");
     QTest::addColumn<bool>("valid");
-    for (const char* key : {"ContinueOnServiceFault", "OldestReadingFirst", "ExitCodeOnError"}) {
+    for (const char* key :
+         {"ContinueOnServiceFault", "OldestReadingFirst", "ExitCodeOnError", "CarryKmFractions"}) {
         QTest::addRow("%s=1", key) << key << "1" << true << true;
         QTest::addRow("%s=0", key) << key << "0" << false << true;
         // Whoever writes anything into ExitCodeOnError wants failures to show.
@@ -107,6 +109,7 @@ void TestRunOptions::switches() {
     const TRunOptions o = read(key + u'=' + value + QStringLiteral("\r\n"));
     const bool actual = key == QLatin1String("ContinueOnServiceFault") ? o.ContinueOnServiceFault
                         : key == QLatin1String("OldestReadingFirst")   ? o.OldestReadingFirst
+                        : key == QLatin1String("CarryKmFractions")     ? o.CarryKmFractions
                                                                        : o.ExitCodeOnError;
     QCOMPARE(actual, on);
     QCOMPARE(invalidText(o), valid ? QString() : key + QStringLiteral(" : ") + value);

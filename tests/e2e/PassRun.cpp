@@ -34,7 +34,8 @@ private:
 QByteArray DefaultSimData() {
     return R"({"accounts": {"u": "p"},
                "devices": {"111": {"distanceKm": 12.5}, "222": {"distanceKm": 78.9}, "333": {"distanceKm": -0.5},
-                           "444": {"kmPerHour": 2}, "555": {"distanceKm": 0}}})";
+                           "444": {"kmPerHour": 2}, "555": {"distanceKm": 0},
+                           "666": {"distanceKm": 3000000000}}})";
 }
 
 PassRun::PassRun(const QDateTime& now) : Clock(now), FleetFolder(Dir.filePath(QStringLiteral("fleet"))) {
@@ -78,9 +79,16 @@ void PassRun::Prepare(const TFleetDescription& fleet, const QString& url, const 
         lines = QStringList{lines.first()} + extraIni + lines.mid(1);
         ini.write(lines.join(QStringLiteral("\r\n")).toUtf8());
     }
+    NewWindow();
+}
+
+void PassRun::NewWindow() {
+    SetDBOwnerMainWindow({});
+    Window.reset();
     TDEzeriRAZContext context;
     context.clock = &Clock;
     context.exeDir = Dir.path();
+    context.workDir = Dir.path();
     Window = std::make_unique<TDEzeriRAZ>(context);
     TDEzeriRAZ* w = Window.get();
     SetDBOwnerMainWindow([w] { return w; });

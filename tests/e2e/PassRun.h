@@ -34,6 +34,8 @@ public:
 
     // Builds the fleet and writes Odolink.ini for it and the given service address.
     void Prepare(const TFleetDescription& fleet, const QString& url, const QStringList& extraIni = {});
+    // A fresh window over the same fleet and configuration, for a second run (after Prepare).
+    void NewWindow();
     // Shows the window and waits until the job has finished (the window may stay open).
     bool Run(int timeoutMs = 60000);
 

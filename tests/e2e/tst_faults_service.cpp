@@ -10,6 +10,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -32,7 +33,8 @@ enum class Fault {
     UntrustedCertificate,
     OtherHostCertificate,
     ExpiredCertificate,
-    Canned, // the row's own reply
+    Trickle, // a well-formed reply, one byte at a time, never silent long enough for the time-out
+    Canned,  // the row's own reply
 };
 
 bool isTls(Fault f) {
@@ -206,6 +208,21 @@ private:
             break;
         case Fault::Silent:
             return;
+        case Fault::Trickle: {
+            const QByteArray whole = response(200, "OK", kSoap12Type, envelope12("99"));
+            const qsizetype head = whole.indexOf("\r\n\r\n") + 4;
+            s->write(whole.left(head));
+            auto rest = std::make_shared<QByteArray>(whole.mid(head));
+            auto* drip = new QTimer(s);
+            connect(drip, &QTimer::timeout, s, [s, rest] {
+                if (rest->isEmpty())
+                    return;
+                s->write(rest->left(1));
+                rest->remove(0, 1);
+            });
+            drip->start(50);
+            return;
+        }
         case Fault::ClosedMidReply: {
             const QByteArray whole = response(200, "OK", kSoap12Type, envelope12("12.5"));
             s->write(whole.left(whole.size() - 40));
@@ -305,6 +322,8 @@ void TestFaultsService::initTestCase() {
     TSoapTransportOptions o = TSoapTransportOptions::Default();
     // A silent service is given up on quickly here; the program's own default is much longer.
     o.TransferTimeout = std::chrono::milliseconds(700);
+    // So is one that answers too slowly: 1.5 s for one exchange, not two minutes.
+    o.TotalTimeout = std::chrono::milliseconds(1500);
     TSoapTransportOptions::SetDefault(o);
     FCerts = makeCertificates(FCertDir.path());
 }
@@ -347,14 +366,24 @@ void TestFaultsService::faultEndsThePassKeepingEarlierReadings_data() {
 
     // Replies that read well as SOAP but hold no distance the odometer can take.
     auto distance = [](const QByteArray& text) { return response(200, "OK", kSoap12Type, envelope12(text)); };
+    // The answer is quoted as the service wrote it.
     const QString notADistance = QStringLiteral("The service returned \"%1\", which is not a distance.");
     QTest::newRow("distance INF") << Fault::Canned << distance("INF") << notADistance.arg("INF");
-    QTest::newRow("distance -INF") << Fault::Canned << distance("-inf") << notADistance.arg("-INF");
+    QTest::newRow("distance -INF") << Fault::Canned << distance("-inf") << notADistance.arg("-inf");
     QTest::newRow("distance NaN") << Fault::Canned << distance("NaN") << notADistance.arg("NaN");
-    const QString tooLarge =
-        QStringLiteral("The service returned \"%1\"; added to the last reading (2000) it "
-                       "gives an odometer value that cannot be stored exactly.");
-    QTest::newRow("distance 1e300") << Fault::Canned << distance("1e300") << tooLarge.arg("1e+300");
+    QTest::newRow("distance 1e400, beyond a double")
+        << Fault::Canned << distance(" 1e400 ") << notADistance.arg("1e400");
+    // What the next run reads back is a 32-bit integer: anything beyond would stop it at this vehicle.
+    const QString tooLarge = QStringLiteral(
+        "The service returned \"%1\"; added to the last reading (2000) it gives an odometer value "
+        "outside what a reading can hold (-2147483648 to 2147483647).");
+    QTest::newRow("distance 1e300") << Fault::Canned << distance("1e300") << tooLarge.arg("1e300");
+    QTest::newRow("distance 3,000,000,000 km")
+        << Fault::Canned << distance("3000000000") << tooLarge.arg("3000000000");
+    QTest::newRow("one kilometre beyond the largest value")
+        << Fault::Canned << distance("2147481648") << tooLarge.arg("2147481648");
+    QTest::newRow("below the smallest value")
+        << Fault::Canned << distance("-2147485649") << tooLarge.arg("-2147485649");
     // Each question is sent once, whatever the connection does.
     QTest::newRow("connection closed before any byte of the reply")
         << Fault::ClosedBeforeReply << QByteArray()
@@ -365,6 +394,42 @@ void TestFaultsService::faultEndsThePassKeepingEarlierReadings_data() {
         << Fault::Canned << response(400, "Bad Request", kSoap12Type, fault) << "Bad Request (400) - '%1'";
     QTest::newRow("HTTP 403 with a fault body")
         << Fault::Canned << response(403, "Forbidden", kSoap12Type, fault) << "Forbidden (403) - '%1'";
+    // Qt would send the body again for these and cannot; the status is what is reported.
+    auto withHeader = [](QByteArray reply, const QByteArray& header) {
+        return reply.insert(reply.indexOf("\r\n") + 2, header + "\r\n");
+    };
+    const QByteArray moved = "Location: http://127.0.0.1:1/elsewhere";
+    QTest::newRow("HTTP 307") << Fault::Canned
+                              << withHeader(response(307, "Temporary Redirect", "text/html", "moved"), moved)
+                              << "Temporary Redirect (307) - '%1'";
+    QTest::newRow("HTTP 308") << Fault::Canned
+                              << withHeader(response(308, "Permanent Redirect", "text/html", "moved"), moved)
+                              << "Permanent Redirect (308) - '%1'";
+    QTest::newRow("HTTP 401 asking for NTLM")
+        << Fault::Canned
+        << withHeader(response(401, "Unauthorized", "text/html", "login"), "WWW-Authenticate: NTLM")
+        << "Unauthorized (401) - '%1'";
+    QTest::newRow("HTTP 401 asking for Negotiate or NTLM, with a fault body")
+        << Fault::Canned
+        << withHeader(response(401, "Access Denied", kSoap12Type, fault),
+                      "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: NTLM")
+        << "Unauthorized (401) - '%1'";
+    QTest::newRow("HTTP 401 asking for Basic")
+        << Fault::Canned
+        << withHeader(response(401, "Unauthorized", "text/html", "login"),
+                      "WWW-Authenticate: Basic realm=\"x\"")
+        << "Unauthorized (401) - '%1'";
+    // A server error is no answer unless it is a fault.
+    QTest::newRow("HTTP 500 with a distance and no fault")
+        << Fault::Canned << response(500, "Internal Server Error", kSoap12Type, envelope12("12.5"))
+        << "Internal Server Error (500) - '%1'";
+    QTest::newRow("HTTP 500 with an empty body")
+        << Fault::Canned << response(500, "Internal Server Error", kSoap12Type, {})
+        << "Internal Server Error (500) - '%1'";
+    QTest::newRow("a reply trickled past the bound of one exchange")
+        << Fault::Trickle << QByteArray()
+        << "The exchange with %1 took longer than 1.5 seconds from request to end of reply, the limit for "
+           "one exchange; it was abandoned.";
     // No silent zero: a reply without the operation's own result is an error.
     auto body = [](const QByteArray& content) {
         return response(200, "OK", kSoap12Type,
@@ -435,7 +500,7 @@ void TestFaultsService::faultEndsThePassKeepingEarlierReadings() {
     QCOMPARE(asked.last().Km.toLongLong(), asked.first().Km.toLongLong() + 12);
     // Never a question sent twice: one for the first vehicle, at most one for the second.
     QVERIFY(server.Requests <= 2);
-    if (fault == Fault::ClosedBeforeReply)
+    if (fault == Fault::ClosedBeforeReply || fault == Fault::Canned)
         QCOMPARE(server.Requests, 2);
 
     QVERIFY(!run.Window->isVisible());

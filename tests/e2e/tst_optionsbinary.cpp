@@ -170,6 +170,15 @@ void TestOptionsBinary::setupCheck_data() {
         << "credentials" << 1 << 1
         << "^The service at \\S+ gave no distance for B-NEW \\(IMEI 111\\) since "
            "[0-9. :]+: .+$";
+    // The same rule as the pass's: what the next run could not read back is no reading.
+    QTest::newRow("a distance no reading can hold")
+        << "distance" << 1 << 1
+        << "^The service at \\S+ answered for B-NEW .+, but a pass would store nothing: The service "
+           "returned \"3e\\+09\"; added to the last reading \\(1000\\) it gives an odometer value "
+           "outside what a reading can hold \\(-2147483648 to 2147483647\\)\\.$";
+    // Checked though the service answers: every pass would lose its fractions.
+    QTest::newRow("carry file that cannot be written")
+        << "carry" << 1 << 1 << "^The service at \\S+ answered for B-NEW .+: 12\\.500 km\\.$";
     QTest::newRow("missing database")
         << "database" << 1 << 0 << "^Could not connect to the database \\S+: .+$";
     // A company's configuration elsewhere, its fleet named relative to it.
@@ -188,7 +197,13 @@ void TestOptionsBinary::setupCheck() {
         ini << QStringLiteral("TrackGPSParola=wrong");
     if (problem == QLatin1String("database"))
         ini << QStringLiteral("OraDbName=no-such-fleet");
-    install.Prepare(FSim.Url(), QStringLiteral("111"), ini);
+    if (problem == QLatin1String("carry")) {
+        ini << QStringLiteral("CarryKmFractions=1");
+        QVERIFY(QDir(install.Work).mkdir(QStringLiteral("OdolinkKmCarry.json")));
+    }
+    install.Prepare(FSim.Url(),
+                    problem == QLatin1String("distance") ? QStringLiteral("666") : QStringLiteral("111"),
+                    ini);
     QString configDir = install.Bin;
     QStringList arguments{QStringLiteral("--check")};
     if (problem == QLatin1String("config")) {
@@ -220,6 +235,13 @@ void TestOptionsBinary::setupCheck() {
                 QStringLiteral("The vehicle list has 2 vehicles: a pass would ask about 1 and skip 1 "
                                "by the 30-day rule (B-OLD)."),
                 lines.last()}));
+    if (problem == QLatin1String("carry"))
+        QCOMPARE(lines
+                     .filter(QStringLiteral(
+                                 "The kilometre fractions file %1/OdolinkKmCarry.json cannot be written: ")
+                                 .arg(install.Work))
+                     .size(),
+                 1);
     QCOMPARE(install.Err, QByteArray());
     QCOMPARE(FSim.Journal().size() - before, calls);
     // Nothing stored, no log, no settings file.

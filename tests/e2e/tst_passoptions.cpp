@@ -106,6 +106,81 @@ private:
     int FCalls = 0;
 };
 
+// A provider with one account and a few devices: a fault for wrong credentials or an unknown
+// device, a distance of 0.6 km for a known one, the account's cars for GetCars. Notes each call's
+// operation and the run's clock when it arrived.
+class AccountService : public QTcpServer {
+public:
+    AccountService(const Clock& clock, QStringList known, QByteArray cars = "B-1;B-2")
+        : FClock(clock), FKnown(std::move(known)), FCars(std::move(cars)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    *buffer += s->readAll();
+                    if (!buffer->contains("</s:Envelope>"))
+                        return;
+                    s->write(Answer(*buffer));
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString Url() const {
+        return QStringLiteral("http://127.0.0.1:%1/TrackGPS.WCFService/TrackGPSWs.svc").arg(serverPort());
+    }
+    struct Call {
+        QString Operation;
+        qint64 AtMs; // the run's monotonic clock
+    };
+    QList<Call> Calls;
+
+private:
+    static QByteArray between(const QByteArray& text, const QByteArray& open, const QByteArray& close) {
+        const qsizetype a = text.indexOf(open);
+        const qsizetype b = text.indexOf(close, a);
+        return a < 0 || b < 0 ? QByteArray() : text.mid(a + open.size(), b - a - open.size());
+    }
+    QByteArray Answer(const QByteArray& request) {
+        const bool cars = request.contains("<GetCars ");
+        Calls.append(
+            {cars ? QStringLiteral("GetCars") : QStringLiteral("GetDistanceByIMEI"), FClock.monotonicMs()});
+        const QByteArray type = "application/soap+xml; charset=utf-8";
+        auto http = [&](int status, const QByteArray& reason, const QByteArray& body) {
+            return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + type +
+                   "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body;
+        };
+        auto fault = [&](const QByteArray& text) {
+            return http(500, "Internal Server Error",
+                        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><s:Fault>"
+                        "<s:Code><s:Value>s:Receiver</s:Value></s:Code><s:Reason><s:Text xml:lang=\"en\">" +
+                            text + "</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>");
+        };
+        auto result = [&](const QByteArray& op, const QByteArray& value) {
+            return http(200, "OK",
+                        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><" + op +
+                            "Response xmlns=\"http://tempuri.org/\"><" + op + "Result>" + value + "</" + op +
+                            "Result></" + op + "Response></s:Body></s:Envelope>");
+        };
+        const QByteArray user =
+            cars ? between(request, "<user>", "</user>") : between(request, "<username>", "</username>");
+        if (user != "u" || between(request, "<password>", "</password>") != "p")
+            return fault("Invalid username or password");
+        if (cars)
+            return result("GetCars", FCars);
+        if (!FKnown.contains(QString::fromUtf8(between(request, "<imei>", "</imei>"))))
+            return fault("Unknown device");
+        return result("GetDistanceByIMEI", "0.6");
+    }
+
+    const Clock& FClock;
+    QStringList FKnown;
+    QByteArray FCars;
+};
+
 // A loopback address where nothing listens.
 QString deadUrl() {
     QTcpServer s;
@@ -126,6 +201,10 @@ private slots:
     void continueOnServiceFault_data();
     void continueOnServiceFault();
     void faultsInARowAreCountedAcrossStoredReadings();
+    void accountAskedAfterThreeFaults_data();
+    void accountAskedAfterThreeFaults();
+    void carryKmFractions_data();
+    void carryKmFractions();
     void oldestReadingFirst_data();
     void oldestReadingFirst();
     void invalidValuesEndTheRunBeforeThePass_data();
@@ -197,8 +276,10 @@ void TestPassOptions::continueOnServiceFault_data() {
         << QList<Answer>{Answer::Distance, Answer::Fault} << false << 4 << 3 << true;
     QTest::newRow("two faults in a row are passed over")
         << QList<Answer>{Answer::Fault, Answer::Fault} << false << 4 << 2 << true;
-    QTest::newRow("the third fault in a row ends the pass")
-        << QList<Answer>{Answer::Fault, Answer::Fault, Answer::Fault} << false << 3 << 0 << false;
+    // The third fault in a row asks the account, whose fault ends the pass.
+    QTest::newRow("the third fault in a row and a failed account check end the pass")
+        << QList<Answer>{Answer::Fault, Answer::Fault, Answer::Fault, Answer::Fault} << false << 4 << 0
+        << false;
     QTest::newRow("an HTTP status error ends the pass")
         << QList<Answer>{Answer::Distance, Answer::Status503} << false << 2 << 1 << false;
     QTest::newRow("an unreadable reply ends the pass")
@@ -245,6 +326,135 @@ void TestPassOptions::faultsInARowAreCountedAcrossStoredReadings() {
     QCOMPARE(run.Window->Outcome().ServiceErrors, 4);
     // Faults the pass passed over are no failure of the run.
     QCOMPARE(finish(run).ExitCode, 0);
+}
+
+void TestPassOptions::accountAskedAfterThreeFaults_data() {
+    QTest::addColumn<QStringList>("imeis"); // the vehicles, oldest last reading first
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("cars"); // what GetCars answers
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QList<qint64>>("stored"); // vehicle keys
+    QTest::addColumn<QString>("check");        // the check's line; empty: none
+    QTest::addColumn<bool>("completed");
+    const QString D = QStringLiteral("GetDistanceByIMEI"), C = QStringLiteral("GetCars");
+    const QString answers =
+        QStringLiteral("Verificare cont TrackGPS : contul raspunde, erorile sunt ale dispozitivelor");
+    QTest::newRow("unknown devices ahead of known ones")
+        << QStringList{"901", "902", "903", "111", "222"} << "p" << QByteArray("B-1;B-2")
+        << QStringList{D, D, D, C, D, D} << QList<qint64>{4, 5} << answers << true;
+    QTest::newRow("an empty answer is an answer")
+        << QStringList{"901", "902", "903", "111"} << "p" << QByteArray() << QStringList{D, D, D, C, D}
+        << QList<qint64>{4} << answers << true;
+    QTest::newRow("the count starts again after the check")
+        << QStringList{"901", "902", "903", "904", "905", "906", "111"} << "p" << QByteArray("x")
+        << QStringList{D, D, D, C, D, D, D, C, D} << QList<qint64>{7} << answers << true;
+    QTest::newRow("wrong password: four calls")
+        << QStringList{"111", "222", "111", "222", "111"} << "wrong" << QByteArray("x")
+        << QStringList{D, D, D, C} << QList<qint64>{}
+        << "Eroare verificare cont TrackGPS : Invalid username or password" << false;
+    QTest::newRow("two faults ask no account")
+        << QStringList{"901", "902", "111"} << "p" << QByteArray("x") << QStringList{D, D, D}
+        << QList<qint64>{3} << QString() << true;
+}
+
+void TestPassOptions::accountAskedAfterThreeFaults() {
+    QFETCH(QStringList, imeis);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, cars);
+    QFETCH(QStringList, calls);
+    QFETCH(QList<qint64>, stored);
+    QFETCH(QString, check);
+    QFETCH(bool, completed);
+    PassRun run(kNow);
+    AccountService service(run.Clock, {QStringLiteral("111"), QStringLiteral("222")}, cars);
+    QVERIFY(service.isListening());
+    QList<TFleetVehicle> v;
+    // Listed newest first: the order of the run is the key's.
+    for (int i = 0; i < imeis.size(); ++i)
+        v << PassRun::Vehicle(i + 1, QStringLiteral("B-%1").arg(i + 1), imeis[i], {{ago(20 - i), 1000}});
+    run.Prepare(PassRun::Fleet(v), service.Url(),
+                {QStringLiteral("ContinueOnServiceFault=1"), QStringLiteral("OldestReadingFirst=1"),
+                 QStringLiteral("TrackGPSParola=") + password});
+    QVERIFY(run.Run());
+    const QStringList m = run.Messages();
+    QStringList operations;
+    for (const AccountService::Call& c : service.Calls)
+        operations << c.Operation;
+    QCOMPARE(operations, calls);
+    // The provider counts every call, the check too.
+    for (qsizetype i = 1; i < service.Calls.size(); ++i)
+        QVERIFY2(service.Calls[i].AtMs - service.Calls[i - 1].AtMs >= 32000, qPrintable(QString::number(i)));
+    QList<qint64> got;
+    for (const Reading& r : run.Readings())
+        if (r.Date.startsWith(QStringLiteral("2025-03-05")))
+            got << r.Vehicle;
+    QCOMPARE(got, stored);
+    const QStringList checks = withPrefix(m, QStringLiteral("Verificare cont")) +
+                               withPrefix(m, QStringLiteral("Eroare verificare cont"));
+    QCOMPARE(checks.isEmpty() ? QString() : checks.first(), check);
+    if (!check.isEmpty()) {
+        // Right after the third fault's own line.
+        const qsizetype at = m.indexOf(check);
+        QVERIFY(m.at(at - 1).startsWith(QStringLiteral("Eroare server SOAP : ")));
+    }
+    QCOMPARE(run.Window->Outcome().Completed(), completed);
+    QCOMPARE(m.last(), QStringLiteral("Final Update Kilometri bord"));
+}
+
+void TestPassOptions::carryKmFractions_data() {
+    QTest::addColumn<QStringList>("extraIni");
+    QTest::addColumn<QString>("between");      // a statement run between the two runs, or "block"
+    QTest::addColumn<QList<qint64>>("stored"); // each run's new reading
+    QTest::addColumn<int>("errors");           // lines about the carry file
+    const QStringList on{QStringLiteral("CarryKmFractions=1")};
+    // 0.6 km each run: the dropped 600 m come back as the next run's kilometre.
+    QTest::newRow("two answers of 0.6 km") << on << QString() << QList<qint64>{1000, 1001} << 0;
+    QTest::newRow("without the key") << QStringList() << QString() << QList<qint64>{1000, 1000} << 0;
+    QTest::newRow("a reading entered by hand in between")
+        << on << QStringLiteral("INSERT INTO NPARC0 VALUES (100, 1, '2025-03-05 14:30:00', 1000, 2025, 3)")
+        << QList<qint64>{1000, 1000} << 0;
+    QTest::newRow("the stored reading changed by hand")
+        << on
+        << QStringLiteral(
+               "UPDATE NPARC0 SET KMBORD = 1010 WHERE KMBORD = 1000 AND DATABORD LIKE '2025-03-05%'")
+        << QList<qint64>{1000, 1010} << 0;
+    // Nothing carried, nothing wrong stored; said once per run.
+    QTest::newRow("a carry file that cannot be written")
+        << on << QStringLiteral("block") << QList<qint64>{1000, 1000} << 1;
+}
+
+void TestPassOptions::carryKmFractions() {
+    QFETCH(QStringList, extraIni);
+    QFETCH(QString, between);
+    QFETCH(QList<qint64>, stored);
+    QFETCH(int, errors);
+    PassRun run(kNow);
+    AccountService service(run.Clock, {QStringLiteral("111")});
+    QVERIFY(service.isListening());
+    run.Prepare(fleetAsking({"111"}), service.Url(), extraIni);
+    if (between == u"block")
+        QVERIFY(QDir(run.Dir.path()).mkdir(QStringLiteral("OdolinkKmCarry.json")));
+    QList<qint64> got;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            run.Clock.advance(3600 * 1000);
+            if (!between.isEmpty() && between != u"block")
+                run.Sql(between);
+            run.NewWindow();
+        }
+        QVERIFY(run.Run());
+        const QStringList m = run.Messages();
+        QCOMPARE(withPrefix(m, QStringLiteral("Eroare salvare fractiuni km ")).size(), qsizetype(errors));
+        if (errors)
+            QCOMPARE(m.at(m.size() - 2).section(QStringLiteral(" : "), 0, 0),
+                     QStringLiteral("Eroare salvare fractiuni km ") +
+                         run.Dir.filePath(QStringLiteral("OdolinkKmCarry.json")));
+        QCOMPARE(withPrefix(m, QStringLiteral("KM returnati : ")),
+                 QStringList{QStringLiteral("KM returnati : 0,600")});
+        got << run.Readings(1).last().Km.toLongLong();
+    }
+    QCOMPARE(got, stored);
+    QCOMPARE(QFile::exists(run.Dir.filePath(QStringLiteral("OdolinkKmCarry.json"))), !extraIni.isEmpty());
 }
 
 void TestPassOptions::oldestReadingFirst_data() {

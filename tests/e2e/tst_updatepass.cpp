@@ -125,7 +125,10 @@ private slots:
     void stopDuringTheHold();
     void statementsAsSent();
     void lastReadingOfSeveral();
-    void largestExactOdometer();
+    void odometerBounds_data();
+    void odometerBounds();
+    void unreadableLastValue_data();
+    void unreadableLastValue();
 
 private:
     SimProcess FSim;
@@ -464,16 +467,70 @@ void TestUpdatePass::lastReadingOfSeveral() {
     QCOMPARE(run.Readings(2).last().Km.toLongLong(), 3000 + 12);
 }
 
-void TestUpdatePass::largestExactOdometer() {
+void TestUpdatePass::odometerBounds_data() {
+    QTest::addColumn<QByteArray>("distance");
+    QTest::addColumn<qint64>("stored");
+    // The values the vehicle list reads back as 32-bit integers; beyond them nothing is stored.
+    QTest::newRow("the largest value") << QByteArray("2147482647.9") << 2147483647LL;
+    QTest::newRow("the smallest value") << QByteArray("-2147484648") << -2147483648LL;
+}
+
+void TestUpdatePass::odometerBounds() {
+    QFETCH(QByteArray, distance);
+    QFETCH(qint64, stored);
     PassRun run(kNow);
-    // 1000 + 9007199254739991 is 2^53 - 1, the largest value above which whole numbers are refused.
-    OneAnswerServer server(run.Clock, {}, QByteArrayLiteral("9007199254739991"));
+    OneAnswerServer server(run.Clock, {}, distance);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     run.Prepare(PassRun::Fleet({PassRun::Vehicle(8, QStringLiteral("B-08-MAX"), QStringLiteral("111"),
                                                  {{ago(1), 1000}})}),
                 server.url());
     QVERIFY(run.Run());
-    QCOMPARE(run.Readings(8).last().Km.toLongLong(), 9007199254740991LL);
+    QCOMPARE(run.Readings(8).last().Km.toLongLong(), stored);
+}
+
+void TestUpdatePass::unreadableLastValue_data() {
+    QTest::addColumn<QString>("kmBord"); // SQL value of vehicle 2's last reading
+    QTest::addColumn<QString>("error");
+    QTest::newRow("3,000,001,000 stored by an earlier version")
+        << "3000001000"
+        << "'3000001000' is not a valid integer value";
+    QTest::newRow("below the smallest value") << "-2147483649"
+                                              << "'-2147483649' is not a valid integer value";
+    QTest::newRow("text typed by hand") << "'12O5'"
+                                        << "'12O5' is not a valid integer value";
+}
+
+void TestUpdatePass::unreadableLastValue() {
+    QFETCH(QString, kmBord);
+    QFETCH(QString, error);
+    PassRun run(kNow);
+    run.Prepare(PassRun::Fleet(
+                    {PassRun::Vehicle(1, QStringLiteral("B-01"), QStringLiteral("111"), {{ago(1), 1000}}),
+                     PassRun::Vehicle(2, QStringLiteral("B-02"), QStringLiteral("222"), {{ago(1), 1000}}),
+                     PassRun::Vehicle(3, QStringLiteral("B-03"), QStringLiteral("555"), {{ago(1), 3000}})}),
+                FSim.Url());
+    run.Sql(QStringLiteral("UPDATE NPARC0 SET KMBORD = %1 WHERE CODNPARCAUT = 2").arg(kmBord));
+    const qsizetype calls = FSim.Journal().size();
+    QVERIFY(run.Run());
+    const QStringList m = run.Messages();
+    // That vehicle's error, right after its question line; no call for it, the pass goes on.
+    const qsizetype at = m.indexOf(QStringLiteral("Eroare citire KmBord pentru B-02 : ") + error);
+    QVERIFY2(at > 0, qPrintable(m.join(u'\n')));
+    QVERIFY(m.at(at - 1).startsWith(QStringLiteral("Interogare pentru autovehicol B-02 ")));
+    QVERIFY(m.at(at + 1).startsWith(QStringLiteral("Interogare pentru autovehicol B-03 ")));
+    QStringList asked;
+    for (const QJsonObject& call : FSim.Journal().mid(calls))
+        asked << call.value(QStringLiteral("body"))
+                     .toString()
+                     .section(QStringLiteral("<imei>"), 1)
+                     .section(u'<', 0, 0);
+    QCOMPARE(asked, (QStringList{QStringLiteral("111"), QStringLiteral("555")}));
+    QCOMPARE(run.Readings(1).size(), 2);
+    QCOMPARE(run.Readings(2).size(), 1);
+    QCOMPARE(run.Readings(3).size(), 2);
+    QCOMPARE(run.Window->Outcome().Refused, 1);
+    QVERIFY(run.Window->Outcome().Completed());
+    QVERIFY(!run.Window->isVisible());
 }
 
 ODOLINK_TEST_MAIN(TestUpdatePass)

@@ -178,6 +178,10 @@ void TestTrackGpsClientAgainstSim::faults_data() {
     QTest::newRow("wrong password for the locations") << "GetCarriersLocation"
                                                       << "wrong"
                                                       << "Invalid user name or password.";
+    // An error, not an empty list of cars.
+    QTest::newRow("wrong password for the cars") << "GetCars"
+                                                 << "wrong"
+                                                 << "Invalid user name or password.";
     QTest::newRow("wrong password for the GPS locations") << "GetGPSLocation"
                                                           << "wrong"
                                                           << "Invalid user name or password.";
@@ -197,6 +201,8 @@ void TestTrackGpsClientAgainstSim::faults() {
         QCOMPARE(c.GetDistance(99, local(5, 1, 8), local(5, 1, 9), failed, text), 0.0);
     } else if (method == QLatin1StringView("GetCarrierLocation")) {
         QVERIFY(!c.GetCarrierLocation(99, failed, text));
+    } else if (method == QLatin1StringView("GetCars")) {
+        QCOMPARE(c.GetCars(failed, text), QString());
     } else if (method == QLatin1StringView("GetCarriersLocation")) {
         QCOMPARE(c.GetCarriersLocation(failed, text), QString());
     } else {

@@ -229,10 +229,43 @@ private slots:
         QVERIFY(!p->When());
     }
 
-    void nilNestedObject() {
-        const auto p = readPoint(R"(<b:Inner i:nil="true"/>)");
-        QVERIFY(p->Inner_Specified());
-        QVERIFY(!p->Inner());
+    // Nil is a value only where the contract allows it; elsewhere the field stays unspecified.
+    void nilFields_data() {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("specified");
+        QTest::newRow("nillable object") << QByteArray(R"(<b:Inner i:nil="true"/>)") << "Inner" << true;
+        QTest::newRow("date-time, not nillable")
+            << QByteArray(R"(<b:When i:nil="true"/>)") << "When" << false;
+        QTest::newRow("number, not nillable") << QByteArray(R"(<b:X i:nil="true"/>)") << "X" << false;
+        QTest::newRow("Boolean, not nillable") << QByteArray(R"(<b:Flag i:nil="true"/>)") << "Flag" << false;
+        QTest::newRow("nillable text") << QByteArray(R"(<b:Name i:nil="true"/>)") << "Name" << true;
+        QTest::newRow("nillable list") << QByteArray(R"(<b:Tags i:nil="true"/>)") << "Tags" << true;
+    }
+    void nilFields() {
+        QFETCH(QByteArray, fields);
+        QFETCH(QString, field);
+        QFETCH(bool, specified);
+        // The fields after it are still read.
+        const auto p = readPoint(fields + R"(<b:Small>7</b:Small>)");
+        QCOMPARE(p->Small(), qint16(7));
+        if (field == u"Inner") {
+            QCOMPARE(p->Inner_Specified(), specified);
+            QVERIFY(!p->Inner());
+        } else if (field == u"When") {
+            QCOMPARE(p->When_Specified(), specified);
+            QVERIFY(!p->When());
+        } else if (field == u"X") {
+            QCOMPARE(p->X_Specified(), specified);
+        } else if (field == u"Flag") {
+            QCOMPARE(p->Flag_Specified(), specified);
+        } else if (field == u"Name") {
+            QCOMPARE(p->Name_Specified(), specified);
+            QCOMPARE(p->Name(), QString());
+        } else {
+            QCOMPARE(p->Tags_Specified(), specified);
+            QCOMPARE(p->Tags(), QStringList());
+        }
     }
 
     void badFieldValues_data() {

@@ -170,7 +170,8 @@ private slots:
         TSoapObjectList list = readResult<TSoapObjectList>(
             "GetCarrierWayCoordinates",
             "<b:GPSCoordinate><b:CarrierID>-32768</b:CarrierID><b:Course i:nil=\"true\"/>"
-            "<b:GPSCoordinatesID>-9223372036854775808</b:GPSCoordinatesID></b:GPSCoordinate>"
+            "<b:GPSCoordinatesID>-9223372036854775808</b:GPSCoordinatesID><b:GPSDate i:nil=\"true\"/>"
+            "</b:GPSCoordinate>"
             "<b:GPSCoordinate><b:CarrierID>32767</b:CarrierID></b:GPSCoordinate>",
             daeNs);
         QCOMPARE(list.size(), size_t(2));
@@ -178,6 +179,9 @@ private slots:
         QCOMPARE(first->CarrierID(), qint16(-32768));
         QCOMPARE(first->GPSCoordinatesID(), std::numeric_limits<qint64>::min());
         QVERIFY(first->Course_Specified());
+        // GPSDate may not be nil: a nil one is no date, and a field marked specified holds one.
+        QVERIFY(!first->GPSDate_Specified());
+        QVERIFY(!first->GPSDate());
         QCOMPARE(as<GPSCoordinate2>(list[1])->CarrierID(), qint16(32767));
     }
 
