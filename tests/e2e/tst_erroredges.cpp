@@ -5,6 +5,8 @@
 #include "ZeltGuard.h"
 #include "ZeltUi.h"
 
+#include "NetApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -13,23 +15,7 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 3, 5), QTime(14, 7, 9));
 
-// In place of the program's application object: its last net only records what reaches it.
-class NetApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-    static QStringList& Escaped() {
-        static QStringList errors;
-        return errors;
-    }
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            Escaped() << QString::fromUtf8(e.what());
-        }
-        return false;
-    }
-};
+using Net = NetApplication<QApplication>;
 
 enum class Fault { RejectedInsert, UnwritableLog };
 
@@ -65,7 +51,7 @@ void TestErrorEdges::jobErrorsReachTheHandlerAtTheirEdge() {
         senders << sender;
         handled << QString::fromUtf8(e.what());
     });
-    NetApplication::Escaped().clear();
+    Net::Escaped().clear();
 
     PassRun run(kNow);
     TFleetDescription fleet;
@@ -83,12 +69,12 @@ void TestErrorEdges::jobErrorsReachTheHandlerAtTheirEdge() {
     QCOMPARE(handled.size(), 1);
     QVERIFY2(handled[0].contains(text), qPrintable(handled[0]));
     QCOMPARE(senders[0], run.Window.get());
-    QCOMPARE(NetApplication::Escaped(), QStringList());
+    QCOMPARE(Net::Escaped(), QStringList());
     QVERIFY(!run.Window->JobRunning());
 }
 
 int main(int argc, char** argv) {
-    NetApplication app(argc, argv);
+    Net app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     ZeltUiSession ui;
     FixProcessFormats();

@@ -3,32 +3,15 @@
 #include "ZeltError.h"
 #include "ZeltGuard.h"
 
+#include "NetApplication.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
-// The application object's last net. An error that unwinds out of Qt's delivery lands here; with
-// every entry point guarded, none does.
-class NetApplication final : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-    static QStringList& Escaped() {
-        static QStringList errors;
-        return errors;
-    }
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QCoreApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            Escaped() << QString::fromUtf8(e.what());
-        } catch (...) {
-            Escaped() << QStringLiteral("(not a std::exception)");
-        }
-        return false;
-    }
-};
+using Net = NetApplication<QCoreApplication>;
 
 struct Handled {
     QObject* Sender = nullptr;
@@ -58,7 +41,7 @@ private slots:
 
 void TestZeltGuard::cleanup() {
     ZeltSetErrorHandler({});
-    NetApplication::Escaped().clear();
+    Net::Escaped().clear();
 }
 
 void TestZeltGuard::errorStopsAtTheEntryPoint_data() {
@@ -126,7 +109,7 @@ void TestZeltGuard::errorStopsAtTheEntryPoint() {
     QCOMPARE(handled[0].Sender, &context);
     QCOMPARE(handled[0].Text, text);
     QVERIFY(!escapedToEmitter);
-    QCOMPARE(NetApplication::Escaped(), QStringList());
+    QCOMPARE(Net::Escaped(), QStringList());
 }
 
 void TestZeltGuard::failingHandlerLetsNothingThrough() {
@@ -141,7 +124,7 @@ void TestZeltGuard::failingHandlerLetsNothingThrough() {
     QTRY_COMPARE(calls, 1);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
-    QCOMPARE(NetApplication::Escaped(), QStringList());
+    QCOMPARE(Net::Escaped(), QStringList());
 }
 
 void TestZeltGuard::withoutHandlerTheTextGoesToStandardError() {
@@ -153,11 +136,11 @@ void TestZeltGuard::withoutHandlerTheTextGoesToStandardError() {
                            throw EZeltError(QStringLiteral("no handler"));
                        }));
     QTRY_VERIFY(ran);
-    QCOMPARE(NetApplication::Escaped(), QStringList());
+    QCOMPARE(Net::Escaped(), QStringList());
 }
 
 int main(int argc, char** argv) {
-    NetApplication app(argc, argv);
+    Net app(argc, argv);
     TestZeltGuard t;
     return QTest::qExec(&t, argc, argv);
 }

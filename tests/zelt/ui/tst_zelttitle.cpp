@@ -5,6 +5,8 @@
 #include "ZeltTitlePalette.h"
 #include "ZeltUi.h"
 
+#include "NetApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -35,24 +37,7 @@ struct MainForm {
     QImage shot() const { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
-// The application object's last net: an error that unwinds out of an event handler lands here.
-// None should: each handler hands its errors to the unexpected-error handler itself.
-class CatchingApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-    static QStringList& Escaped() {
-        static QStringList errors;
-        return errors;
-    }
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            Escaped() << QString::fromUtf8(e.what());
-        }
-        return false;
-    }
-};
+using CatchingApplication = NetApplication<QApplication>;
 
 QColor rgb(TColor c) {
     return ZeltToQColor(c);
