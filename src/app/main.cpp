@@ -7,6 +7,7 @@
 #include "RunEnd.h"
 #include "RunGuard.h"
 #include "RunJournal.h"
+#include "RuntimeFolder.h"
 #include "SetupCheck.h"
 #include "SignalCloser.h"
 #include "TrackGPS.h"
@@ -28,7 +29,8 @@ namespace {
 
 // One run per company: the lock, taken before any window or session, or the line and exit code that
 // end this start. A configuration that cannot be read takes none: such a run opens no session.
-std::unique_ptr<TRunGuard> Guard(const QString& configFile, bool journal, int& exitCode) {
+std::unique_ptr<TRunGuard> Guard(const QString& configFile, const QProcessEnvironment& environment,
+                                 bool journal, int& exitCode) {
     TOdolinkConfig config;
     try {
         config = TOdolinkConfig::Load(configFile, JobSteps::BuiltInServiceUrl());
@@ -36,8 +38,8 @@ std::unique_ptr<TRunGuard> Guard(const QString& configFile, bool journal, int& e
         return nullptr;
     }
     TRunGuard::TRefusal refusal;
-    std::unique_ptr<TRunGuard> guard = TRunGuard::Take(config, QFileInfo(configFile).absolutePath(),
-                                                       QProcessEnvironment::systemEnvironment(), refusal);
+    std::unique_ptr<TRunGuard> guard =
+        TRunGuard::Take(config, QFileInfo(configFile).absolutePath(), environment, refusal);
     if (!guard) {
         exitCode = refusal.ExitCode;
         const RunJournal::TPriority priority =
@@ -66,13 +68,17 @@ int main(int argc, char** argv) {
     // Only the stream systemd itself connected is the journal's: a shell started from a user
     // service inherits the variable with another stderr.
     const bool journal = RunJournal::Names(qgetenv("JOURNAL_STREAM"), STDERR_FILENO);
+    // The run folder falls back on the runtime folder this start was given, never on the private
+    // one made for Qt: runs without one still share the temporary folder's locks.
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const TRuntimeFolder runtimeFolder;
     if (commandLine.Options->Check) {
         QCoreApplication app(argc, argv);
         const QString configFile = !commandLine.Options->ConfigFile.isEmpty()
                                        ? commandLine.Options->ConfigFile
                                        : TOdolinkConfig::BesideExecutable();
         int refused = 0;
-        const std::unique_ptr<TRunGuard> guard = Guard(configFile, journal, refused);
+        const std::unique_ptr<TRunGuard> guard = Guard(configFile, environment, journal, refused);
         if (refused)
             return refused;
         QTextStream out(stdout);
@@ -99,7 +105,7 @@ int main(int argc, char** argv) {
     int refused = 0;
     const std::unique_ptr<TRunGuard> guard =
         Guard(!context.configFile.isEmpty() ? context.configFile : TOdolinkConfig::BesideExecutable(),
-              journal, refused);
+              environment, journal, refused);
     if (refused)
         return refused;
     context.callStamp = guard ? guard->Stamp() : nullptr;
