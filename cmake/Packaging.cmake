@@ -121,6 +121,7 @@ set(CPACK_PROJECT_CONFIG_FILE "${_deb}/options.cmake")
 
 # `make package_source` (cpack --config CPackSourceConfig.cmake): the sources without build folders.
 set(CPACK_SOURCE_GENERATOR "TGZ")
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git(/|$)" "/build[^/]*/" "/tmp/")
+# A bracket, not a backslash: CPack writes these into CPackSourceConfig.cmake, which reads them again.
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git(/|$)" "/build[^/]*/" "/tmp/")
 
 include(CPack)
