@@ -14,7 +14,8 @@ PACKAGES := g++ cmake ninja-build make pkg-config \
 	libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev sqlite3 unixodbc-dev \
 	libssl3 openssl fonts-wine fonts-dejavu-core \
 	xvfb xauth libxcb1-dev imagemagick python3-zeep curl \
-	dpkg-dev file systemd clang libclang-rt-14-dev prometheus-node-exporter lintian
+	dpkg-dev file systemd clang libclang-rt-14-dev prometheus-node-exporter lintian \
+	prometheus systemd-container debootstrap
 
 .PHONY: all deps build test asan test-asan bench demo package format clean faults fuzz fuzz-build fuzz-check
 

@@ -1,8 +1,8 @@
-# Run by CPack on the staged tree of the Debian package, to put files where Debian looks for them:
-# package units in /lib/systemd/system, tmpfiles rules in /usr/lib/tmpfiles.d, the configuration
-# as a conffile in /etc, documentation in /usr/share/doc/odolink.
-set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-set(prefix "${root}${CPACK_PACKAGING_INSTALL_PREFIX}")
+# Run by CPack on the staged trees of the Debian packages (one folder per package under the
+# staging folder), to put files where Debian looks for them: package units in /lib/systemd/system,
+# tmpfiles rules in /usr/lib/tmpfiles.d, the configuration as a conffile in /etc, documentation in
+# /usr/share/doc/<package>; and each package's copyright, changelog and lintian overrides.
+set(staging "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 
 function(move from to)
   if(EXISTS "${from}")
@@ -12,6 +12,40 @@ function(move from to)
   endif()
 endfunction()
 
+# package_files ROOT PACKAGE FILES: FILES is changelog;copyright;lintian overrides. The changelog is
+# compressed the way Debian does (best, without name and time stamp).
+function(package_files root package files)
+  list(GET files 0 changelog)
+  list(GET files 1 copyright)
+  list(GET files 2 overrides)
+  set(doc "${root}/usr/share/doc/${package}")
+  file(MAKE_DIRECTORY "${doc}" "${root}/usr/share/lintian/overrides")
+  file(COPY_FILE "${copyright}" "${doc}/copyright")
+  execute_process(COMMAND gzip -9nc "${changelog}" OUTPUT_FILE "${doc}/changelog.gz" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gzip of ${changelog} failed")
+  endif()
+  file(COPY_FILE "${overrides}" "${root}/usr/share/lintian/overrides/${package}")
+  file(CHMOD "${doc}/copyright" "${doc}/changelog.gz" "${root}/usr/share/lintian/overrides/${package}"
+       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+# Drops the folders left empty under the prefix.
+function(drop_empty prefix)
+  foreach(dir "${prefix}/lib/systemd" "${prefix}/lib" "${prefix}/share/doc" "${prefix}/share")
+    file(GLOB left "${dir}/*")
+    if(EXISTS "${dir}" AND NOT left)
+      file(REMOVE_RECURSE "${dir}")
+    endif()
+  endforeach()
+endfunction()
+
+# ---- odolink: the program, its configuration, units, rules and documentation
+set(root "${staging}/odolink")
+set(prefix "${root}${CPACK_PACKAGING_INSTALL_PREFIX}")
+if(NOT EXISTS "${prefix}/bin/odolink")
+  message(FATAL_ERROR "layout.cmake: no staged odolink in ${prefix}/bin")
+endif()
 move("${prefix}/lib/systemd/system" "${root}/lib/systemd/system")
 move("${prefix}/lib/tmpfiles.d" "${root}/usr/lib/tmpfiles.d")
 move("${prefix}/share/doc/odolink" "${root}/usr/share/doc/odolink")
@@ -27,27 +61,11 @@ foreach(unit ${units})
                  text "${text}")
   file(WRITE "${unit}" "${text}")
 endforeach()
+package_files("${root}" odolink "${CPACK_ODOLINK_DEB_FILES}")
+drop_empty("${prefix}")
 
-# Copyright, changelog (compressed the way Debian does: best, without name and time stamp), and the
-# lintian override with its reason.
-list(GET CPACK_ODOLINK_DEB_FILES 0 changelog)
-list(GET CPACK_ODOLINK_DEB_FILES 1 copyright)
-list(GET CPACK_ODOLINK_DEB_FILES 2 overrides)
-set(doc "${root}/usr/share/doc/odolink")
-file(COPY_FILE "${copyright}" "${doc}/copyright")
-execute_process(COMMAND gzip -9nc "${changelog}" OUTPUT_FILE "${doc}/changelog.gz" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "gzip of ${changelog} failed")
+# ---- odolink-tools: the trial tools beside the program
+set(root "${staging}/tools")
+if(EXISTS "${root}")
+  package_files("${root}" odolink-tools "${CPACK_ODOLINK_TOOLS_DEB_FILES}")
 endif()
-file(MAKE_DIRECTORY "${root}/usr/share/lintian/overrides")
-file(COPY_FILE "${overrides}" "${root}/usr/share/lintian/overrides/odolink")
-file(CHMOD "${doc}/copyright" "${doc}/changelog.gz" "${root}/usr/share/lintian/overrides/odolink"
-     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-
-# Drop the folders left empty under the prefix.
-foreach(dir "${prefix}/lib/systemd" "${prefix}/lib" "${prefix}/share/doc")
-  file(GLOB left "${dir}/*")
-  if(EXISTS "${dir}" AND NOT left)
-    file(REMOVE_RECURSE "${dir}")
-  endif()
-endforeach()

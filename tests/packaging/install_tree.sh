@@ -18,6 +18,7 @@ lib/tmpfiles.d/odolink.conf
 share/doc/odolink/Odolink.ini.example
 share/doc/odolink/company.ini.example
 share/doc/odolink/README.md
+share/doc/odolink/examples/prometheus/odolink-alerts.yml
 share/odolink/cron.d/odolink"
 [ "$with_sim" = 1 ] && expected+=$'\nbin/trackgps-sim'
 expected+=$'\nbin/odolink-fleetdb'

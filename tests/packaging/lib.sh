@@ -43,16 +43,16 @@ write_ini() {
     printf '%s\r\n' "$@" >>"$dir/Odolink.ini"
 }
 
-# run_odolink BINARY WORKDIR: runs the program the way a scheduler starts it, with no display and
-# no platform chosen, and fails the test unless it ends by itself with exit code 0.
+# run_odolink BINARY WORKDIR [EXIT_CODE]: runs the program the way a scheduler starts it, with no
+# display and no platform chosen, and fails the test unless it ends by itself with EXIT_CODE (0).
 run_odolink() {
-    local bin=$1 cwd=$2 rc=0
+    local bin=$1 cwd=$2 expected=${3:-0} rc=0
     (cd "$cwd" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$bin") \
         >"$WORK/odolink.out" 2>&1 || rc=$?
-    if [ "$rc" != 0 ]; then
+    if [ "$rc" != "$expected" ]; then
         cat "$WORK/odolink.out" >&2
         [ "$rc" = 124 ] && fail "$bin did not end within 60 s"
-        fail "$bin exited with $rc, expected 0"
+        fail "$bin exited with $rc, expected $expected"
     fi
 }
 
@@ -80,4 +80,14 @@ expect_log() {
         printf '%s' "$actual" | cat -A >&2
         fail "unexpected run log in $dir"
     }
+}
+
+# The packages cut by build_debs.sh (the CTest fixture odolink_debs): sets DEB and TOOLS_DEB.
+find_debs() {
+    local dir=$1/packaging/debs
+    DEB=$(find "$dir" -maxdepth 1 -name 'odolink_*.deb' 2>/dev/null)
+    TOOLS_DEB=$(find "$dir" -maxdepth 1 -name 'odolink-tools_*.deb' 2>/dev/null)
+    [ -n "$DEB" ] && [ "$(wc -l <<<"$DEB")" = 1 ] || fail "expected one odolink_*.deb in $dir, found: $DEB"
+    [ -n "$TOOLS_DEB" ] && [ "$(wc -l <<<"$TOOLS_DEB")" = 1 ] ||
+        fail "expected one odolink-tools_*.deb in $dir, found: $TOOLS_DEB"
 }

@@ -32,6 +32,27 @@ verify "$units/odolink.timer" "$units/odolink.service"
 note "a company's instance"
 verify "$units/odolink@acme.timer" "$units/odolink@acme.service"
 
+# The sandbox, as systemd rates it from the unit files (the container test rates the loaded units):
+# an overall exposure of 2.5 or lower.
+for unit in odolink@acme.service odolink.service; do
+    systemd-analyze security --offline=true --threshold=25 --no-pager \
+        "$units/$unit" >"$WORK/security.out" 2>&1 || {
+        grep -v '✓' "$WORK/security.out" >&2
+        fail "$unit is rated above 2.5: $(tail -n 1 "$WORK/security.out")"
+    }
+    note "$(tail -n 1 "$WORK/security.out")"
+done
+for unit in odolink.service odolink@.service; do
+    # The lock folder belongs to no unit: RuntimeDirectory= would delete it whenever the unit stops.
+    grep -q '^RuntimeDirectory=' "$units/$unit" && fail "$unit owns a runtime folder"
+    expect_line "$units/$unit" "ReadWritePaths=-/var/lib/odolink/metrics -/run/odolink"
+    expect_line "$units/$unit" "SuccessExitStatus=75"
+done
+for timer in odolink.timer odolink@.timer; do
+    expect_line "$units/$timer" "RandomizedDelaySec=30min"
+    expect_line "$units/$timer" "Persistent=true"
+done
+
 # Each company works and logs in its own folders, which systemd makes for the instance.
 expect_line "$units/odolink@.service" "StateDirectory=odolink/%i"
 expect_line "$units/odolink@.service" "LogsDirectory=odolink/%i"
