@@ -138,3 +138,66 @@ container_stop() {
         CONTAINER_DIR=
     fi
 }
+
+# ---- Odolink in the container -------------------------------------------------------------------
+
+# In-container paths, reached from here through the container's root folder (not /run: the
+# container's own tmpfs is seen from inside only).
+inside() { printf '%s%s' "$CONTAINER_DIR" "$1"; }
+
+# unit_state UNIT: "Result ExecMainStatus" of a unit systemd still has loaded.
+unit_state() { cexec systemctl show -p Result -p ExecMainStatus --value "$1" | paste -sd' '; }
+
+# container_install DEB...: apt-get install of the packages, with their dependencies.
+container_install() {
+    local deb names=()
+    mkdir -p "$(inside /root/debs)"
+    for deb in "$@"; do
+        cp "$deb" "$(inside /root/debs/)"
+        names+=("/root/debs/$(basename "$deb")")
+    done
+    cexec env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${names[@]}" \
+        >"$WORK/apt.out" 2>&1 || { tail -n 40 "$WORK/apt.out" >&2; fail "apt-get install of the packages failed"; }
+}
+
+# container_sim DATA_JSON: trackgps-sim as a transient unit inside, its requests in
+# /root/requests.jsonl; sets SIM_URL from the LISTENING line in its journal.
+container_sim() {
+    printf '%s\n' "$1" >"$(inside /root/sim.json)"
+    cexec systemd-run --quiet --unit=trackgps-sim /opt/odolink/bin/trackgps-sim --listen 127.0.0.1:0 \
+        --data /root/sim.json --journal /root/requests.jsonl
+    SIM_URL=
+    local _
+    for _ in $(seq 1 100); do
+        SIM_URL=$(cexec journalctl -u trackgps-sim -o cat --no-pager | sed -n 's/^LISTENING //p')
+        [ -n "$SIM_URL" ] && return 0
+        sleep 0.1
+    done
+    cexec journalctl -u trackgps-sim --no-pager >&2
+    fail "trackgps-sim did not say where it listens"
+}
+
+# container_company NAME COMPANY FLEET_JSON: a company set up as README says (its configuration
+# from the example, owned root:odolink 0640), on an embedded fleet in its working folder, served by
+# the simulator with the account NAME-fleet / secret. FLEET_JSON empty: no database at all.
+container_company() {
+    local name=$1 company=$2 fleet=$3 etc=/etc/odolink/$1
+    cexec install -d -o root -g odolink -m 0750 "$etc"
+    cexec install -o root -g odolink -m 0640 /usr/share/doc/odolink/company.ini.example "$etc/Odolink.ini"
+    cexec sed -i -e "s|^OraDbName=.*|OraDbName=/var/lib/odolink/$name/fleet|" -e 's|^;DriverID=.*|DriverID=SQLite|' \
+        -e "s|^NumeFirma=.*|NumeFirma=$company|" -e "s|^TrackGPSUser=.*|TrackGPSUser=$name-fleet|" \
+        -e 's|^TrackGPSParola=.*|TrackGPSParola=secret|' -e "s|^;TrackGPSUrl=.*|TrackGPSUrl=$SIM_URL|" \
+        -e "s|^SummaryFile=.*|SummaryFile=/var/lib/odolink/metrics/$name.prom|" "$etc/Odolink.ini"
+    cexec install -d -o odolink -g odolink -m 0755 "/var/lib/odolink/$name"
+    if [ -n "$fleet" ]; then
+        printf '%s\n' "$fleet" >"$(inside "/root/$name-fleet.json")"
+        cexec /opt/odolink/bin/odolink-fleetdb "/root/$name-fleet.json" "/var/lib/odolink/$name/fleet" >/dev/null
+        cexec chown -R odolink:odolink "/var/lib/odolink/$name/fleet"
+    fi
+}
+
+# reading_km NAME KEY: the newest reading of the vehicle KEY in company NAME's fleet.
+reading_km() {
+    cexec sqlite3 "/var/lib/odolink/$1/fleet/$(cexec sed -n 's/^NumeFirma=//p' "/etc/odolink/$1/Odolink.ini").sqlite" \
+        "SELECT KMBORD FROM NPARC0 WHERE CODNPARCAUT = $2 ORDER BY CODNPARC0 DESC LIMIT 1"
+}

@@ -15,18 +15,8 @@ find_debs "$build"
 container_boot
 note "container up: systemd is PID $CONTAINER_PID here"
 
-# In-container paths, reached from here through the container's root folder.
-inside() { printf '%s%s' "$CONTAINER_DIR" "$1"; }
-
-# unit_state UNIT: "Result ExecMainStatus" of a unit systemd still has loaded.
-unit_state() { cexec systemctl show -p Result -p ExecMainStatus --value "$1" | paste -sd' '; }
-
 note "install both packages with apt"
-mkdir -p "$(inside /root/debs)"
-cp "$DEB" "$TOOLS_DEB" "$(inside /root/debs/)"
-cexec env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "/root/debs/$(basename "$DEB")" "/root/debs/$(basename "$TOOLS_DEB")" >"$WORK/apt.out" 2>&1 ||
-    { tail -n 40 "$WORK/apt.out" >&2; fail "apt-get install of the packages failed"; }
+container_install "$DEB" "$TOOLS_DEB"
 # /run is the container's own tmpfs, seen from inside only.
 expect_lock_folder() {
     local got
@@ -40,32 +30,11 @@ note "the program folder is root's alone"
 cexec runuser -u odolink -- mkdir $prefix/bin/sqldrivers 2>/dev/null && fail "the service user made $prefix/bin/sqldrivers"
 
 note "the stand-in service, started inside"
-cat >"$(inside /root/sim.json)" <<'JSON'
-{"accounts": {"acme-fleet": "secret"}, "devices": {"358240051111110": {"distanceKm": 12}}}
-JSON
-cexec systemd-run --quiet --unit=trackgps-sim $prefix/bin/trackgps-sim --listen 127.0.0.1:0 --data /root/sim.json
-url=
-for _ in $(seq 1 100); do
-    url=$(cexec journalctl -u trackgps-sim -o cat --no-pager | sed -n 's/^LISTENING //p')
-    [ -n "$url" ] && break
-    sleep 0.1
-done
-[ -n "$url" ] || { cexec journalctl -u trackgps-sim --no-pager >&2; fail "trackgps-sim did not say where it listens"; }
+container_sim '{"accounts": {"acme-fleet": "secret"}, "devices": {"358240051111110": {"distanceKm": 12}}}'
 
 note "the company acme, set up as README says, its fleet in the company's working folder"
-cexec install -d -o root -g odolink -m 0750 /etc/odolink/acme
-cexec install -o root -g odolink -m 0640 /usr/share/doc/odolink/company.ini.example /etc/odolink/acme/Odolink.ini
-cexec sed -i -e 's|^OraDbName=.*|OraDbName=/var/lib/odolink/acme/fleet|' -e 's|^;DriverID=.*|DriverID=SQLite|' \
-    -e 's|^TrackGPSUser=.*|TrackGPSUser=acme-fleet|' -e 's|^TrackGPSParola=.*|TrackGPSParola=secret|' \
-    -e "s|^;TrackGPSUrl=.*|TrackGPSUrl=$url|" /etc/odolink/acme/Odolink.ini
-three_days_ago=$(date -d '-3 days' '+%Y-%m-%d %H:%M:00')
-cat >"$(inside /root/fleet.json)" <<JSON
-{"company": "ACME", "vehicles": [{"key": 17, "nrinreg": "B-17-ODO", "imei": "358240051111110",
-  "readings": [{"date": "$three_days_ago", "km": 1000}]}]}
-JSON
-cexec install -d -o odolink -g odolink -m 0755 /var/lib/odolink/acme
-cexec $prefix/bin/odolink-fleetdb /root/fleet.json /var/lib/odolink/acme/fleet >/dev/null
-cexec chown -R odolink:odolink /var/lib/odolink/acme/fleet
+container_company acme ACME "{\"company\": \"ACME\", \"vehicles\": [{\"key\": 17, \"nrinreg\": \"B-17-ODO\",
+  \"imei\": \"358240051111110\", \"readings\": [{\"date\": \"$(date -d '-3 days' '+%Y-%m-%d %H:%M:00')\", \"km\": 1000}]}]}"
 # Where Debian's node_exporter reads its textfile collector's files.
 cexec install -d -m 0755 /var/lib/prometheus/node-exporter
 cexec systemctl enable --now --quiet odolink@acme.timer
@@ -77,8 +46,7 @@ cexec systemctl start odolink@acme.service || {
 }
 state=$(unit_state odolink@acme.service)
 [ "$state" = "success 0" ] || fail "odolink@acme.service: Result and ExecMainStatus are '$state'"
-km=$(cexec sqlite3 /var/lib/odolink/acme/fleet/ACME.sqlite \
-    "SELECT KMBORD FROM NPARC0 WHERE CODNPARCAUT = 17 ORDER BY CODNPARC0 DESC LIMIT 1")
+km=$(reading_km acme 17)
 [ "$km" = 1012 ] || fail "the newest reading of B-17-ODO is '$km', expected 1012"
 compgen -G "$(inside /var/log/odolink/acme)/TrackGPS_*.log" >/dev/null || fail "no run log in /var/log/odolink/acme"
 grep -qx 'odolink_run_success{company="ACME"} 1' "$(inside /var/lib/odolink/metrics/acme.prom)" ||
