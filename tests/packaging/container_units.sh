@@ -91,7 +91,11 @@ left=$(cd "$(inside /etc/systemd/system)" && find . -name 'odolink*')
 [ -z "$left" ] || fail "purge left in /etc/systemd/system: $left"
 timers=$(cexec systemctl list-timers --all --no-legend --no-pager)
 grep -q odolink <<<"$timers" && fail "odolink timers are left: $timers"
-units=$(cexec systemctl list-units --all --no-legend --no-pager 'odolink*')
+# systemd keeps the record of a unit that failed (odolink.service above) until reset-failed; no unit
+# file, loaded timer or running unit is left.
+units=$(cexec systemctl list-unit-files --no-legend --no-pager 'odolink*' || true)
+[ -z "$units" ] || fail "odolink unit files are left: $units"
+units=$(cexec systemctl list-units --all --no-legend --no-pager 'odolink*' | grep -v ' not-found failed failed ' || true)
 [ -z "$units" ] || fail "odolink units are left: $units"
 for path in /run/odolink /var/lib/prometheus/node-exporter/odolink-acme.prom /var/lib/odolink/metrics; do
     cexec test -e "$path" -o -L "$path" && fail "purge left $path"
