@@ -58,6 +58,13 @@ grep -q 'QStandardPaths\|XDG_RUNTIME_DIR' "$WORK/journal.out" && { cat "$WORK/jo
 [ "$(cexec systemctl show -p ProtectSystem --value odolink@acme.service)" = strict ] ||
     fail "odolink@acme.service does not run under ProtectSystem=strict"
 
+note "every series the shipped alert rules ask for is in the summary the run wrote"
+rules=$(inside /usr/share/doc/odolink/examples/prometheus/odolink-alerts.yml)
+for series in $(grep -v '^ *#' "$rules" | grep -oE 'odolink_[a-z_]+' | sort -u); do
+    grep -q "^$series{" "$(inside /var/lib/odolink/metrics/acme.prom)" ||
+        fail "the alert rules ask for $series, which the summary does not hold"
+done
+
 note "node_exporter reads the company's summary through a link made after the run"
 [ "$(cexec readlink /var/lib/prometheus/node-exporter/odolink-acme.prom)" = /var/lib/odolink/metrics/acme.prom ] ||
     fail "no link odolink-acme.prom to the summary in node_exporter's folder"
