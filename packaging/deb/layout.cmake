@@ -30,6 +30,19 @@ function(package_files root package files)
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
+# Drops the compiler's identification from the stripped programs, as Debian's dh_strip does.
+function(drop_comments bindir)
+  file(GLOB programs "${bindir}/*")
+  foreach(program ${programs})
+    if(NOT IS_SYMLINK "${program}" AND NOT IS_DIRECTORY "${program}")
+      execute_process(COMMAND objcopy --remove-section=.comment "${program}" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "objcopy --remove-section=.comment ${program} failed")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # Drops the folders left empty under the prefix.
 function(drop_empty prefix)
   foreach(dir "${prefix}/lib/systemd" "${prefix}/lib" "${prefix}/share/doc" "${prefix}/share")
@@ -62,10 +75,12 @@ foreach(unit ${units})
   file(WRITE "${unit}" "${text}")
 endforeach()
 package_files("${root}" odolink "${CPACK_ODOLINK_DEB_FILES}")
+drop_comments("${prefix}/bin")
 drop_empty("${prefix}")
 
 # ---- odolink-tools: the trial tools beside the program
 set(root "${staging}/tools")
 if(EXISTS "${root}")
   package_files("${root}" odolink-tools "${CPACK_ODOLINK_TOOLS_DEB_FILES}")
+  drop_comments("${root}${CPACK_PACKAGING_INSTALL_PREFIX}/bin")
 endif()

@@ -132,7 +132,7 @@ check_layout() {
 }
 
 # Lintian, Debian's package checker, on each package, with its informational tags too: no error, no
-# warning, no hardening tag, and no override but the one allowed.
+# warning, no note (a hardening tag above all), and no override but the one allowed.
 check_lintian() {
     if ! command -v lintian >/dev/null; then
         [ "$(id -u)" = 0 ] || { echo "lintian not installed and not root: lintian check skipped"; return 0; }
@@ -156,6 +156,9 @@ check_lintian() {
         fi
         if grep -qE '^[EWI]: [^ ]+ hardening-' "$out"; then
             fail "lintian reports a binary of $package built without Debian's hardening flags"
+        fi
+        if grep -qE '^I: ' "$out"; then
+            fail "lintian has notes on $package"
         fi
         if grep -E '^O: ' "$out" | grep -vqE "^O: $package: dir-or-file-in-opt "; then
             fail "lintian used an override of $package other than dir-or-file-in-opt"
