@@ -156,8 +156,13 @@ container_install() {
         cp "$deb" "$(inside /root/debs/)"
         names+=("/root/debs/$(basename "$deb")")
     done
+    # The cached root's package lists may have aged past what the mirror still serves: refreshed once.
     cexec env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${names[@]}" \
-        >"$WORK/apt.out" 2>&1 || { tail -n 40 "$WORK/apt.out" >&2; fail "apt-get install of the packages failed"; }
+        >"$WORK/apt.out" 2>&1 ||
+        { cexec apt-get update -qq >"$WORK/apt.out" 2>&1 &&
+            cexec env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${names[@]}" \
+                >"$WORK/apt.out" 2>&1; } ||
+        { tail -n 40 "$WORK/apt.out" >&2; fail "apt-get install of the packages failed"; }
 }
 
 # container_sim DATA_JSON: trackgps-sim as a transient unit inside, its requests in
