@@ -85,8 +85,8 @@ container_boot() {
     local image i state
     image=$(container_image)
     CONTAINER_DIR=$(mktemp -d "${TMPDIR:-/tmp}/odolink-container.XXXXXX")
-    tar -C "$CONTAINER_DIR" -xf "$image"
     trap 'container_stop; rm -rf "$WORK"' EXIT
+    tar -C "$CONTAINER_DIR" -xf "$image"
     # The downloaded packages are shared by all copies (apt locks the folder while it writes).
     systemd-nspawn -q -D "$CONTAINER_DIR" -b --console=passive --register=no --keep-unit \
         --bind="$CONTAINER_CACHE/apt-archives:/var/cache/apt/archives" \
