@@ -27,6 +27,11 @@
 
 namespace {
 
+// The configuration a run or the check reads; beside the executable needs the application object.
+QString ConfigFileOf(const TCommandLine& options) {
+    return options.ConfigFile.isEmpty() ? TOdolinkConfig::BesideExecutable() : options.ConfigFile;
+}
+
 // One run per company: the lock, taken before any window or session, or the line and exit code that
 // end this start. A configuration that cannot be read takes none: such a run opens no session.
 std::unique_ptr<TRunGuard> Guard(const QString& configFile, const QProcessEnvironment& environment,
@@ -74,9 +79,7 @@ int main(int argc, char** argv) {
     const TRuntimeFolder runtimeFolder;
     if (commandLine.Options->Check) {
         QCoreApplication app(argc, argv);
-        const QString configFile = !commandLine.Options->ConfigFile.isEmpty()
-                                       ? commandLine.Options->ConfigFile
-                                       : TOdolinkConfig::BesideExecutable();
+        const QString configFile = ConfigFileOf(*commandLine.Options);
         int refused = 0;
         const std::unique_ptr<TRunGuard> guard = Guard(configFile, environment, journal, refused);
         if (refused)
@@ -104,8 +107,7 @@ int main(int argc, char** argv) {
     SilenceOffscreenNotices();
     int refused = 0;
     const std::unique_ptr<TRunGuard> guard =
-        Guard(!context.configFile.isEmpty() ? context.configFile : TOdolinkConfig::BesideExecutable(),
-              environment, journal, refused);
+        Guard(ConfigFileOf(*commandLine.Options), environment, journal, refused);
     if (refused)
         return refused;
     context.callStamp = guard ? guard->Stamp() : nullptr;
